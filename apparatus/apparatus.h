@@ -1,0 +1,30 @@
+// The apparatus: fixed readings, the output registers and the device texts.
+// Every export of the library reaches the apparatus through these operations.
+#pragma once
+
+#include <cstdint>
+
+namespace apparatus {
+
+constexpr int32_t kInvalidChannel = -777;
+constexpr double kInvalidChannelReal = -777.0;
+
+int32_t ea(int32_t channel);
+const char *nea(int32_t channel);
+double ead(int32_t channel);
+const char *nead(int32_t channel);
+int32_t sa(int32_t value, int32_t channel);
+const char *nsa(int32_t channel);
+int32_t rsa(int32_t channel);
+double sad(double value, int32_t channel);
+const char *nsad(int32_t channel);
+double rsad(int32_t channel);
+int32_t eb(int32_t channel);
+const char *neb(int32_t channel);
+int32_t sb(int32_t value, int32_t channel);
+const char *nsb(int32_t channel);
+int32_t rsb(int32_t channel);
+const char *titre();
+const char *detail();
+
+}  // namespace apparatus

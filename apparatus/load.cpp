@@ -1,0 +1,21 @@
+// Start-up of the library: the one effect outside the library is the x87 mode
+// of the loading thread, set to a 64-bit significand and round to nearest,
+// with the exception masks left as the host set them. Hosts may rely on it.
+#if defined(_WIN32)
+#include <float.h>
+#endif
+
+namespace {
+
+[[gnu::constructor]] void set_x87_mode() {
+#if defined(_WIN32)
+  _controlfp(0, _MCW_PC | _MCW_RC);  // _PC_64 and _RC_NEAR are both 0
+#elif defined(__i386__) || defined(__x86_64__)
+  unsigned short cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  cw = static_cast<unsigned short>((cw & ~0x0F00u) | 0x0300u);
+  __asm__ volatile("fldcw %0" : : "m"(cw));
+#endif
+}
+
+}  // namespace

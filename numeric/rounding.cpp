@@ -1,0 +1,157 @@
+#include <cstring>
+#include <limits>
+
+#include "numeric.h"
+
+namespace numeric {
+namespace {
+
+uint64_t bits_of(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+double from_bits(uint64_t bits) {
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+constexpr uint64_t kFracMask = (uint64_t{1} << 52) - 1;
+constexpr uint64_t kSignBit = uint64_t{1} << 63;
+
+// 64 x 64 -> 128-bit product as (hi, lo), without relying on __int128 (absent on i686).
+void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
+  const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
+  const uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  *lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
+  *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+
+// Shifts m right by s (1..127 over the 128-bit value hi:lo folded to 64 bits
+// by the caller) rounding to nearest even; 'sticky' says nonzero bits were
+// already dropped below m.
+uint64_t shift_round_even(uint64_t m, unsigned s, bool sticky) {
+  if (s == 0) return m;
+  if (s > 64) return 0;  // below half of the last place: m < 2^64 <= 2^(s-1)
+  const uint64_t kept = s == 64 ? 0 : m >> s;
+  const uint64_t rest = s == 64 ? m : m & ((uint64_t{1} << s) - 1);
+  const uint64_t half = uint64_t{1} << (s - 1);
+  if (rest > half || (rest == half && (sticky || (kept & 1)))) return kept + 1;
+  return kept;
+}
+
+}  // namespace
+
+bool round_to_int32(double x, int32_t *out) {
+  const uint64_t bits = bits_of(x);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  if (biased == 0x7FF) return false;
+  const bool negative = (bits & kSignBit) != 0;
+  uint64_t magnitude;
+  if (biased == 0) {
+    magnitude = 0;  // zero or subnormal: far below one half
+  } else {
+    const uint64_t m = (bits & kFracMask) | (uint64_t{1} << 52);
+    const int e = biased - 1075;  // x = m * 2^e
+    if (e >= 0) {
+      if (e > 10) return false;  // >= 2^63, certainly out of range
+      magnitude = m << e;
+    } else {
+      magnitude = shift_round_even(m, static_cast<unsigned>(-e), false);
+    }
+  }
+  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  if (magnitude > limit) return false;
+  // Negate in unsigned arithmetic so that -2^31 needs no overflow.
+  const uint32_t u = static_cast<uint32_t>(magnitude);
+  *out = static_cast<int32_t>(negative ? 0u - u : u);
+  return true;
+}
+
+int32_t round_to_int32_or_indefinite(double x) {
+  int32_t n;
+  return round_to_int32(x, &n) ? n : std::numeric_limits<int32_t>::min();
+}
+
+double extended_product(double a, double b) {
+  const uint64_t abits = bits_of(a), bbits = bits_of(b);
+  const uint64_t sign = (abits ^ bbits) & kSignBit;
+  const int ae = static_cast<int>((abits >> 52) & 0x7FF);
+  const int be = static_cast<int>((bbits >> 52) & 0x7FF);
+  const uint64_t af = abits & kFracMask, bf = bbits & kFracMask;
+
+  if (ae == 0x7FF || be == 0x7FF) {
+    const bool a_nan = ae == 0x7FF && af != 0, b_nan = be == 0x7FF && bf != 0;
+    constexpr uint64_t kQuiet = uint64_t{1} << 51;
+    if (a_nan) return from_bits(abits | kQuiet);
+    if (b_nan) return from_bits(bbits | kQuiet);
+    const bool a_zero = ae == 0 && af == 0, b_zero = be == 0 && bf == 0;
+    if (a_zero || b_zero) return from_bits(kSignBit | 0x7FF8000000000000u);  // inf * 0: default NaN
+    return from_bits(sign | 0x7FF0000000000000u);
+  }
+  if ((ae == 0 && af == 0) || (be == 0 && bf == 0)) return from_bits(sign);
+
+  // Significands as integers with their exponents: x = m * 2^e.
+  uint64_t am = ae ? af | (uint64_t{1} << 52) : af;
+  uint64_t bm = be ? bf | (uint64_t{1} << 52) : bf;
+  int e = (ae ? ae : 1) + (be ? be : 1) - 2 * 1075;
+
+  uint64_t hi, lo;
+  mul_64x64(am, bm, &hi, &lo);
+  // Normalise the 128-bit product so that its top bit is bit 127.
+  unsigned lead;  // leading zeros of hi:lo
+  if (hi) {
+    lead = static_cast<unsigned>(__builtin_clzll(hi));
+  } else {
+    lead = 64 + static_cast<unsigned>(__builtin_clzll(lo));
+  }
+  if (lead >= 64) {
+    hi = lo << (lead - 64);
+    lo = 0;
+  } else if (lead > 0) {
+    hi = (hi << lead) | (lo >> (64 - lead));
+    lo <<= lead;
+  }
+  e -= static_cast<int>(lead);
+  // Now product = hi:lo * 2^e with bit 127 set; value = hi * 2^(e + 64) + lo * 2^e.
+
+  // Round to a 64-bit significand: the extended register.
+  uint64_t m64 = hi;
+  int e64 = e + 64;
+  constexpr uint64_t kHalf = uint64_t{1} << 63;
+  if (lo > kHalf || (lo == kHalf && (m64 & 1))) {
+    if (++m64 == 0) {  // carried out of the top: 2^64
+      m64 = kHalf;
+      ++e64;
+    }
+  }
+  // value = m64 * 2^e64, m64 in [2^63, 2^64).
+
+  // Round to double: 53 bits when normal, fewer when subnormal.
+  // The value's binary exponent (of its leading bit) is e64 + 63.
+  const int lead_exp = e64 + 63;
+  if (lead_exp > 1023) return from_bits(sign | 0x7FF0000000000000u);
+  unsigned drop = 11;  // 64 - 53
+  if (lead_exp < -1022) {
+    const int extra = -1022 - lead_exp;
+    if (extra > 53) return from_bits(sign);
+    drop += static_cast<unsigned>(extra);
+  }
+  uint64_t m = shift_round_even(m64, drop, false);
+  // Rebuild: m * 2^(e64 + drop). For a normal result m in [2^52, 2^53]; the
+  // carry to 2^53 bumps the exponent, which the addition below handles.
+  if (lead_exp < -1022) {
+    // Subnormal field (a carry into bit 52 makes it the smallest normal).
+    return from_bits(sign | m);
+  }
+  const uint64_t biased = static_cast<uint64_t>(lead_exp + 1023);
+  const uint64_t out = (biased << 52) + (m - (uint64_t{1} << 52));
+  if (out >= 0x7FF0000000000000u) return from_bits(sign | 0x7FF0000000000000u);
+  return from_bits(sign | out);
+}
+
+}  // namespace numeric
