@@ -1,0 +1,50 @@
+# Writes the module-definition file from which the hosts' import library is
+# made: every export of the public header, stdcall names decorated with the
+# byte count of their parameters (name@N) as a 32-bit x86 compiler emits it
+# on the importing side, cdecl names as they are.
+#   cmake -DHEADER=fictdev.h -DOUTPUT=fictdev-import.def -DLIBRARY=fictdev.dll -P decorated-def.cmake
+foreach(var HEADER OUTPUT LIBRARY)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "${var} is not set")
+  endif()
+endforeach()
+
+file(STRINGS "${HEADER}" declarations REGEX "^FICTDEV_API ")
+set(lines "")
+set(count 0)
+foreach(declaration IN LISTS declarations)
+  if(NOT declaration MATCHES "FICTDEV_(STDCALL|CDECL) ([a-z]+)\\(([^)]*)\\);$")
+    message(FATAL_ERROR "unexpected declaration in ${HEADER}: ${declaration}")
+  endif()
+  set(convention ${CMAKE_MATCH_1})
+  set(name ${CMAKE_MATCH_2})
+  set(parameters "${CMAKE_MATCH_3}")
+  set(entry ${name})
+  if(convention STREQUAL "STDCALL")
+    # Every argument takes 4 bytes on the stack (int32_t or a pointer),
+    # except a double, which takes 8.
+    set(bytes 0)
+    if(NOT parameters STREQUAL "void")
+      string(REPLACE "," ";" parameters "${parameters}")
+      foreach(parameter IN LISTS parameters)
+        if(parameter MATCHES "(^| )double ")
+          math(EXPR bytes "${bytes} + 8")
+        elseif(parameter MATCHES "(^| )(int32_t |const char \\*)")
+          math(EXPR bytes "${bytes} + 4")
+        else()
+          message(FATAL_ERROR "no stack size known for '${parameter}' of ${name}")
+        endif()
+      endforeach()
+    endif()
+    set(entry "${name}@${bytes}")
+  endif()
+  string(APPEND lines "  ${entry}\n")
+  math(EXPR count "${count} + 1")
+endforeach()
+
+if(NOT count EQUAL 80)
+  message(FATAL_ERROR "${HEADER} declares ${count} exports, not 80")
+endif()
+file(WRITE "${OUTPUT}.tmp" "LIBRARY ${LIBRARY}\nEXPORTS\n${lines}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

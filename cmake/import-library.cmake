@@ -1,0 +1,36 @@
+# The import library that hosts link against on 32-bit Windows. The DLL
+# exports undecorated names, while a host compiled with the public header
+# refers to a stdcall function as _name@N; the linker's own import library,
+# made from the undecorated export list, cannot resolve those references.
+# dlltool -k makes one from the decorated list that resolves them and imports
+# the undecorated names from fictdev.dll. It replaces the linker's output, so
+# the build tree, the installed tree and the exported target all use it.
+if(CMAKE_DLLTOOL)
+  set(fictdev_dlltool ${CMAKE_DLLTOOL})
+else()
+  get_filename_component(fictdev_compiler_dir ${CMAKE_C_COMPILER} DIRECTORY)
+  string(REGEX REPLACE "gcc(-[0-9.]+)?(\\.exe)?$" "" fictdev_tool_prefix
+         "${CMAKE_C_COMPILER}")
+  get_filename_component(fictdev_tool_prefix ${fictdev_tool_prefix} NAME)
+  find_program(fictdev_dlltool NAMES ${fictdev_tool_prefix}dlltool dlltool
+               HINTS ${fictdev_compiler_dir} REQUIRED)
+endif()
+
+set(fictdev_import_def ${CMAKE_CURRENT_BINARY_DIR}/fictdev-import.def)
+set(fictdev_header ${PROJECT_SOURCE_DIR}/include/fictdev.h)
+add_custom_command(
+  OUTPUT ${fictdev_import_def}
+  COMMAND ${CMAKE_COMMAND} -DHEADER=${fictdev_header} -DOUTPUT=${fictdev_import_def}
+          -DLIBRARY=$<TARGET_FILE_NAME:fictdev>
+          -P ${PROJECT_SOURCE_DIR}/cmake/decorated-def.cmake
+  DEPENDS ${fictdev_header} ${PROJECT_SOURCE_DIR}/cmake/decorated-def.cmake
+  COMMENT "Listing the decorated names of the public header"
+  VERBATIM)
+add_custom_target(fictdev_import_def DEPENDS ${fictdev_import_def})
+add_dependencies(fictdev fictdev_import_def)
+
+add_custom_command(TARGET fictdev POST_BUILD
+  COMMAND ${fictdev_dlltool} -k -d ${fictdev_import_def} -D $<TARGET_FILE_NAME:fictdev>
+          -l $<TARGET_LINKER_FILE:fictdev>
+  COMMENT "Making the hosts' import library $<TARGET_LINKER_FILE_NAME:fictdev>"
+  VERBATIM)

@@ -1,0 +1,116 @@
+# What `cmake --install` and CPack deliver: the library, the exerciser, the
+# public header, a CMake package, a pkg-config file and the manual page.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(FICTDEV_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/fictdev CACHE STRING
+    "Where the CMake package files go, relative to the prefix")
+mark_as_advanced(FICTDEV_CMAKE_DIR)
+
+install(TARGETS fictdev EXPORT fictdevTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/fictdev.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  # For hosts that make their own import library or bind by ordinal.
+  install(FILES ${PROJECT_SOURCE_DIR}/apparatus/fictdev.def
+          DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+if(TARGET fictcall)
+  install(TARGETS fictcall EXPORT fictdevTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# CMake package: find_package(fictdev) gives fictdev::fictdev (and
+# fictdev::fictcall).
+install(EXPORT fictdevTargets NAMESPACE fictdev:: DESTINATION ${FICTDEV_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/fictdevConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/fictdevConfig.cmake
+  INSTALL_DESTINATION ${FICTDEV_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/fictdevConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/fictdevConfig.cmake
+              ${PROJECT_BINARY_DIR}/fictdevConfigVersion.cmake
+        DESTINATION ${FICTDEV_CMAKE_DIR})
+
+# pkg-config file. The prefix is only known when installing (--prefix,
+# CPack's own prefix), so the file is written then, into a directory of its
+# own for each prefix: installs to different prefixes may run at once.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(fictdev_pc_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(fictdev_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(fictdev_pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+else()
+  set(fictdev_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
+# The prefix placeholder survives this first pass and is filled when installing.
+set(fictdev_pc_prefix "@fictdev_pc_prefix@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/fictdev.pc.in ${PROJECT_BINARY_DIR}/fictdev.pc.in @ONLY)
+install(CODE "
+  set(fictdev_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  string(MD5 fictdev_pc_key \"\${CMAKE_INSTALL_PREFIX}\")
+  set(fictdev_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${fictdev_pc_key}/fictdev.pc\")
+  configure_file(\"${PROJECT_BINARY_DIR}/fictdev.pc.in\" \"\${fictdev_pc}\" @ONLY)
+  file(INSTALL \"\${fictdev_pc}\" DESTINATION \"${fictdev_pc_destination}\")
+")
+
+# Manual page, compressed where the system's manual reader expects it.
+set(fictdev_man ${PROJECT_SOURCE_DIR}/docs/fictcall.1)
+find_program(FICTDEV_GZIP gzip)
+mark_as_advanced(FICTDEV_GZIP)
+if(UNIX AND FICTDEV_GZIP)
+  set(fictdev_man_gz ${PROJECT_BINARY_DIR}/man/fictcall.1.gz)
+  add_custom_command(OUTPUT ${fictdev_man_gz}
+    COMMAND ${CMAKE_COMMAND} -E copy ${fictdev_man} ${PROJECT_BINARY_DIR}/man/fictcall.1
+    COMMAND ${FICTDEV_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/fictcall.1
+    DEPENDS ${fictdev_man}
+    VERBATIM)
+  add_custom_target(fictcall_man ALL DEPENDS ${fictdev_man_gz})
+  install(FILES ${fictdev_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${fictdev_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# Packages: a .deb on Linux, a .zip of the installed tree on Windows.
+set(FICTDEV_MAINTAINER "fictdev developers <fictdev@localhost>" CACHE STRING
+    "Maintainer named in the packages")
+set(CPACK_PACKAGE_NAME fictdev)
+set(CPACK_PACKAGE_VENDOR fictdev)
+set(CPACK_PACKAGE_CONTACT "${FICTDEV_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "fictdev is a shared library that simulates a fixed, fictitious input/output
+apparatus: two analog inputs, one analog output, two binary inputs, two
+binary outputs, channel names, a title and a detail text, reached through 80
+C exports in five families. fictcall loads such a library at run time, calls
+one export named on its command line and prints the result.")
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  find_program(FICTDEV_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  mark_as_advanced(FICTDEV_DPKG_SHLIBDEPS)
+  if(FICTDEV_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
+  endif()
+endif()
+include(CPack)
