@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, checks the tree a host developer
+# gets, and builds and runs a host against it with each build tool.
+#   check-install.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION HAS_FICTCALL
+set -euo pipefail
+build=$1 source=$2 work=$3 version=$4 has_fictcall=$5
+. "$source/tests/packaging/consumer.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+lib=$prefix/lib
+expect_same "soname" "  SONAME               libfictdev.so.1" "$(objdump -p "$lib/libfictdev.so.1" | grep SONAME)"
+expect_same "libfictdev.so.1" "libfictdev.so.$version" "$(readlink "$lib/libfictdev.so.1")"
+expect_same "libfictdev.so" "libfictdev.so.1" "$(readlink "$lib/libfictdev.so")"
+cmp "$source/include/fictdev.h" "$prefix/include/fictdev.h"
+expect_same "pkg-config prefix" "$prefix" \
+  "$(PKG_CONFIG_LIBDIR=$lib/pkgconfig pkg-config --variable=prefix fictdev)"
+expect_same "pkg-config version" "$version" \
+  "$(PKG_CONFIG_LIBDIR=$lib/pkgconfig pkg-config --modversion fictdev)"
+
+# man finds the page through the prefix's manual directory.
+if command -v man >/dev/null; then
+  expect_same "man -w" "$prefix/share/man/man1/fictcall.1.gz" "$(MANPATH=$prefix/share/man man -w fictcall)"
+fi
+
+if [ "$has_fictcall" = 1 ]; then
+  expect_same "installed fictcall" $'500\r' "$("$prefix/bin/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
+fi
+
+build_and_run_consumer "$source" "$work" "$prefix"

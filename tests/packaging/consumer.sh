@@ -1,0 +1,38 @@
+# Sourced by the packaging checks. build_and_run_consumer SOURCE WORK PREFIX [SYSROOT]
+# builds tests/consumer against the fictdev installed under SYSROOT/PREFIX,
+# once with find_package and once with pkg-config, and runs both builds.
+build_and_run_consumer() {
+  local consumer=$1/tests/consumer work=$2 prefix=$3 sysroot=${4:-}
+  local root=$sysroot$prefix libdir
+  libdir=$(dirname "$(find "$root" -name 'libfictdev.so.1' -print -quit)")
+
+  # Only this tree may be found, not a registered or system-wide fictdev.
+  cmake -S "$consumer" -B "$work/with-cmake" -DCMAKE_PREFIX_PATH="$root" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+    >"$work/with-cmake.log" || { cat "$work/with-cmake.log"; return 1; }
+  cmake --build "$work/with-cmake" >>"$work/with-cmake.log" || { cat "$work/with-cmake.log"; return 1; }
+  local found
+  found=$(grep -h '^fictdev_DIR:' "$work/with-cmake/CMakeCache.txt")
+  case "$found" in
+    "fictdev_DIR:PATH=$root/"*) ;;
+    *) echo "find_package found another fictdev: $found"; return 1 ;;
+  esac
+  # The build tree's run path leads to the library it was linked with.
+  "$work/with-cmake/consumer_c"
+  "$work/with-cmake/consumer_cxx"
+
+  mkdir -p "$work/with-pkg-config"
+  local -a env=(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH=)
+  [ -n "$sysroot" ] && env+=(PKG_CONFIG_SYSROOT_DIR="$sysroot")
+  env "${env[@]}" make -s -C "$work/with-pkg-config" -f "$consumer/Makefile"
+  LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/consumer_c"
+  LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/consumer_cxx"
+}
+
+# expect_same LABEL EXPECTED ACTUAL
+expect_same() {
+  if [ "$2" != "$3" ]; then
+    printf '%s: expected\n%s\ngot\n%s\n' "$1" "$2" "$3"
+    return 1
+  fi
+}
