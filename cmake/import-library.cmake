@@ -32,5 +32,5 @@ add_dependencies(fictdev fictdev_import_def)
 add_custom_command(TARGET fictdev POST_BUILD
   COMMAND ${fictdev_dlltool} -k -d ${fictdev_import_def} -D $<TARGET_FILE_NAME:fictdev>
           -l $<TARGET_LINKER_FILE:fictdev>
-  COMMENT "Making the hosts' import library $<TARGET_LINKER_FILE_NAME:fictdev>"
+  COMMENT "Making the hosts' import library from the decorated names"
   VERBATIM)

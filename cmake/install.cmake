@@ -36,9 +36,7 @@ install(FILES ${PROJECT_BINARY_DIR}/fictdevConfig.cmake
               ${PROJECT_BINARY_DIR}/fictdevConfigVersion.cmake
         DESTINATION ${FICTDEV_CMAKE_DIR})
 
-# pkg-config file. The prefix is only known when installing (--prefix,
-# CPack's own prefix), so the file is written then, into a directory of its
-# own for each prefix: installs to different prefixes may run at once.
+# pkg-config file.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(fictdev_pc_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -46,21 +44,33 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(fictdev_pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(fictdev_pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(WIN32 AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  # The .zip is unpacked anywhere: the prefix is found from the file's place.
+  file(RELATIVE_PATH fictdev_pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" fictdev_pc_up "${fictdev_pc_up}")
+  set(fictdev_pc_prefix "\${pcfiledir}/${fictdev_pc_up}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/fictdev.pc.in ${PROJECT_BINARY_DIR}/fictdev.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/fictdev.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 else()
-  set(fictdev_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  # The prefix is only known when installing (--prefix, CPack's own prefix),
+  # so the file is finished then, in a directory of its own for each prefix:
+  # installs to different prefixes may run at once. The placeholder survives
+  # the first pass.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(fictdev_pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  else()
+    set(fictdev_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  endif()
+  set(fictdev_pc_prefix "@fictdev_pc_prefix@")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/fictdev.pc.in ${PROJECT_BINARY_DIR}/fictdev.pc.in @ONLY)
+  install(CODE "
+    set(fictdev_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    string(MD5 fictdev_pc_key \"\${CMAKE_INSTALL_PREFIX}\")
+    set(fictdev_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${fictdev_pc_key}/fictdev.pc\")
+    configure_file(\"${PROJECT_BINARY_DIR}/fictdev.pc.in\" \"\${fictdev_pc}\" @ONLY)
+    file(INSTALL \"\${fictdev_pc}\" DESTINATION \"${fictdev_pc_destination}\")
+  ")
 endif()
-# The prefix placeholder survives this first pass and is filled when installing.
-set(fictdev_pc_prefix "@fictdev_pc_prefix@")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/fictdev.pc.in ${PROJECT_BINARY_DIR}/fictdev.pc.in @ONLY)
-install(CODE "
-  set(fictdev_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
-  string(MD5 fictdev_pc_key \"\${CMAKE_INSTALL_PREFIX}\")
-  set(fictdev_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${fictdev_pc_key}/fictdev.pc\")
-  configure_file(\"${PROJECT_BINARY_DIR}/fictdev.pc.in\" \"\${fictdev_pc}\" @ONLY)
-  file(INSTALL \"\${fictdev_pc}\" DESTINATION \"${fictdev_pc_destination}\")
-")
 
 # Manual page, compressed where the system's manual reader expects it.
 set(fictdev_man ${PROJECT_SOURCE_DIR}/docs/fictcall.1)
