@@ -24,32 +24,37 @@ dpkg-deb -f "$deb" Maintainer Description | grep -q '^Maintainer: .' || { echo "
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no dependency on libc6"; exit 1; }
 
 # Files and links, without directories: exactly the installed tree under /usr.
-expected="./usr/include/fictdev.h
-./usr/lib/cmake/fictdev/fictdevConfig.cmake
-./usr/lib/cmake/fictdev/fictdevConfigVersion.cmake
-./usr/lib/cmake/fictdev/fictdevTargets-$(tr '[:upper:]' '[:lower:]' <<<"$(grep -h '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | cut -d= -f2)").cmake
-./usr/lib/cmake/fictdev/fictdevTargets.cmake
-./usr/lib/libfictdev.so -> libfictdev.so.1
-./usr/lib/libfictdev.so.1 -> libfictdev.so.$version
-./usr/lib/libfictdev.so.$version
-./usr/lib/pkgconfig/fictdev.pc
-./usr/share/man/man1/fictcall.1.gz"
-[ "$has_fictcall" = 1 ] && expected="./usr/bin/fictcall
+lib=usr/$(install_dir "$build" LIBDIR)
+include=usr/$(install_dir "$build" INCLUDEDIR)
+man=usr/$(install_dir "$build" MANDIR)
+bin=usr/$(install_dir "$build" BINDIR)
+config=$(grep -h '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | cut -d= -f2 | tr '[:upper:]' '[:lower:]')
+expected="./$include/fictdev.h
+./$lib/cmake/fictdev/fictdevConfig.cmake
+./$lib/cmake/fictdev/fictdevConfigVersion.cmake
+./$lib/cmake/fictdev/fictdevTargets-$config.cmake
+./$lib/cmake/fictdev/fictdevTargets.cmake
+./$lib/libfictdev.so -> libfictdev.so.1
+./$lib/libfictdev.so.1 -> libfictdev.so.$version
+./$lib/libfictdev.so.$version
+./$lib/pkgconfig/fictdev.pc
+./$man/man1/fictcall.1.gz"
+[ "$has_fictcall" = 1 ] && expected="./$bin/fictcall
 $expected"
 expect_same "package contents" "$expected" \
   "$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' | sort)"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-expect_same "soname" "  SONAME               libfictdev.so.1" "$(objdump -p "$root/usr/lib/libfictdev.so.1" | grep SONAME)"
-grep -qx 'prefix=/usr' "$root/usr/lib/pkgconfig/fictdev.pc" || { echo "pc prefix is not /usr"; exit 1; }
-gzip -t "$root/usr/share/man/man1/fictcall.1.gz"
+expect_same "soname" "  SONAME               libfictdev.so.1" "$(objdump -p "$root/$lib/libfictdev.so.1" | grep SONAME)"
+grep -qx 'prefix=/usr' "$root/$lib/pkgconfig/fictdev.pc" || { echo "pc prefix is not /usr"; exit 1; }
+gzip -t "$root/$man/man1/fictcall.1.gz"
 if command -v man >/dev/null; then
-  MANWIDTH=80 MANPATH=$root/usr/share/man man fictcall 2>&1 | grep -q 'fictcall - call one export' ||
+  MANWIDTH=80 MANPATH=$root/$man man fictcall 2>&1 | grep -q 'fictcall - call one export' ||
     { echo "man fictcall does not show the page"; exit 1; }
 fi
 if [ "$has_fictcall" = 1 ]; then
-  expect_same "packaged fictcall" $'500\r' "$("$root/usr/bin/fictcall" "$root/usr/lib/libfictdev.so.1" stdsa 100 0)"
+  expect_same "packaged fictcall" $'500\r' "$("$root/$bin/fictcall" "$root/$lib/libfictdev.so.1" stdsa 100 0)"
 fi
 
 build_and_run_consumer "$source" "$work" /usr "$root"

@@ -11,11 +11,11 @@ mkdir -p "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
-lib=$prefix/lib
+lib=$prefix/$(install_dir "$build" LIBDIR)
 expect_same "soname" "  SONAME               libfictdev.so.1" "$(objdump -p "$lib/libfictdev.so.1" | grep SONAME)"
 expect_same "libfictdev.so.1" "libfictdev.so.$version" "$(readlink "$lib/libfictdev.so.1")"
 expect_same "libfictdev.so" "libfictdev.so.1" "$(readlink "$lib/libfictdev.so")"
-cmp "$source/include/fictdev.h" "$prefix/include/fictdev.h"
+cmp "$source/include/fictdev.h" "$prefix/$(install_dir "$build" INCLUDEDIR)/fictdev.h"
 expect_same "pkg-config prefix" "$prefix" \
   "$(PKG_CONFIG_LIBDIR=$lib/pkgconfig pkg-config --variable=prefix fictdev)"
 expect_same "pkg-config version" "$version" \
@@ -23,11 +23,12 @@ expect_same "pkg-config version" "$version" \
 
 # man finds the page through the prefix's manual directory.
 if command -v man >/dev/null; then
-  expect_same "man -w" "$prefix/share/man/man1/fictcall.1.gz" "$(MANPATH=$prefix/share/man man -w fictcall)"
+  man=$prefix/$(install_dir "$build" MANDIR)
+  expect_same "man -w" "$man/man1/fictcall.1.gz" "$(MANPATH=$man man -w fictcall)"
 fi
 
 if [ "$has_fictcall" = 1 ]; then
-  expect_same "installed fictcall" $'500\r' "$("$prefix/bin/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
+  expect_same "installed fictcall" $'500\r' "$("$prefix/$(install_dir "$build" BINDIR)/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
 fi
 
 build_and_run_consumer "$source" "$work" "$prefix"

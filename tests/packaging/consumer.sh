@@ -29,6 +29,17 @@ build_and_run_consumer() {
   LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/consumer_cxx"
 }
 
+# install_dir BUILD_DIR NAME: the build's CMAKE_INSTALL_<NAME>, relative to
+# the prefix (GNUInstallDirs leaves MANDIR empty in the cache until set).
+install_dir() {
+  local value
+  value=$(grep -h "^CMAKE_INSTALL_$2:" "$1/CMakeCache.txt" | cut -d= -f2-)
+  if [ -z "$value" ] && [ "$2" = MANDIR ]; then
+    value=$(install_dir "$1" DATAROOTDIR)/man
+  fi
+  printf '%s\n' "$value"
+}
+
 # expect_same LABEL EXPECTED ACTUAL
 expect_same() {
   if [ "$2" != "$3" ]; then
