@@ -5,15 +5,9 @@
 # dlltool -k makes one from the decorated list that resolves them and imports
 # the undecorated names from fictdev.dll. It replaces the linker's output, so
 # the build tree, the installed tree and the exported target all use it.
-if(CMAKE_DLLTOOL)
-  set(fictdev_dlltool ${CMAKE_DLLTOOL})
-else()
-  get_filename_component(fictdev_compiler_dir ${CMAKE_C_COMPILER} DIRECTORY)
-  string(REGEX REPLACE "gcc(-[0-9.]+)?(\\.exe)?$" "" fictdev_tool_prefix
-         "${CMAKE_C_COMPILER}")
-  get_filename_component(fictdev_tool_prefix ${fictdev_tool_prefix} NAME)
-  find_program(fictdev_dlltool NAMES ${fictdev_tool_prefix}dlltool dlltool
-               HINTS ${fictdev_compiler_dir} REQUIRED)
+set(fictdev_dlltool ${CMAKE_DLLTOOL})
+if(NOT fictdev_dlltool)
+  find_program(fictdev_dlltool NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
 endif()
 
 set(fictdev_import_def ${CMAKE_CURRENT_BINARY_DIR}/fictdev-import.def)
