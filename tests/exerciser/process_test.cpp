@@ -79,6 +79,7 @@ struct Launch {
   std::vector<std::string> env;   // added to ours, whose locale variables are dropped
   Sink sink = Sink::Pipe;
   std::string cwd;
+  std::string program = {};  // another copy of the program
 };
 
 struct Outcome {
@@ -108,7 +109,7 @@ void read_all(int fd, std::string *into) {
 
 Outcome run(const Launch &launch) {
   std::vector<std::string> words = launcher();
-  words.push_back(program());
+  words.push_back(launch.program.empty() ? program() : launch.program);
   words.insert(words.end(), launch.args.begin(), launch.args.end());
   std::vector<char *> argv;
   for (std::string &w : words) argv.push_back(w.data());
@@ -636,6 +637,21 @@ TEST(ReportPlace, DifferentSitesDifferentPlaces) {
   EXPECT_NE(convert, access);
   EXPECT_NE(convert, invalid);
   EXPECT_NE(access, invalid);
+}
+
+TEST(ReportProgramName, CutTo63Bytes) {
+  char dir[] = "/tmp/fictcall_name_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string name = std::string(60, 'n') + "\xE9" "-0123456789";
+  const std::string copy = std::string(dir) + "/" + name;
+  const std::string command = "cp '" + program() + "' '" + copy + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  const Outcome got = run(Launch{{library(Lib::Fictdev), "ea", "abc"}, {}, Sink::Pipe, "", copy});
+  const std::string head = "Exception EConvertError dans le module " + name.substr(0, 63) + " \xE0 ";
+  EXPECT_EQ(got.out.substr(0, head.size()), head) << escaped(got.out);
+  EXPECT_EQ(got.exit_code, 1);
+  unlink(copy.c_str());
+  rmdir(dir);
 }
 
 // --- Library paths ----------------------------------------------------------------
