@@ -1,0 +1,157 @@
+// fictcall LIBRARY COMMAND [NUMBER [NUMBER]]
+//
+// Loads LIBRARY, binds its exports by name, calls the one that COMMAND names
+// with the numbers (or their texts) and prints the result on one line. Every
+// failure ends the run with a two-line report and exit code 1.
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+#include "commands.h"
+#include "numeric/numeric.h"
+#include "platform.h"
+#include "print.h"
+#include "realtext.h"
+
+namespace {
+
+using commands::Arg;
+using commands::Command;
+using commands::Param;
+using print::Failure;
+using print::FailureKind;
+
+struct Run {
+  platform::CommandLine line;
+  char separator;  // 0 until first needed: reading it loads locale data
+  double first_number;
+  double second_number;
+  platform::Library library;
+  commands::Export bindings[commands::kBindingCount];
+  print::Output out;
+};
+
+// The place a report shows for a failure: the failing site's own code.
+template <typename F>
+uintptr_t site(F *function) {
+  return reinterpret_cast<uintptr_t>(function);
+}
+
+char separator(Run &run) {
+  if (run.separator == 0) run.separator = platform::decimal_separator();
+  return run.separator;
+}
+
+bool read_number(Run &run, const char *text, double *number, Failure *failure) {
+  switch (realtext::parse_real(text, separator(run), number)) {
+    case realtext::Parse::Ok: return true;
+    case realtext::Parse::Rejected: *failure = {FailureKind::ConvertError, site(read_number), text, {}}; break;
+    case realtext::Parse::Overflow: *failure = {FailureKind::Overflow, site(read_number), nullptr, {}}; break;
+  }
+  return false;
+}
+
+bool to_integer(double x, int32_t *out, Failure *failure) {
+  if (numeric::round_to_int32(x, out)) return true;
+  *failure = {FailureKind::InvalidOp, site(to_integer), nullptr, {}};
+  return false;
+}
+
+// The largest double that rounds to FLT_MAX rather than to infinity is the
+// one below the midpoint FLT_MAX + ulp/2 = 2^128 - 2^103 (a tie rounds up,
+// to the even infinity); comparing magnitudes keeps the floating-point mode
+// out of it.
+constexpr double kSingleOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+static_assert(kSingleOverflow == static_cast<double>(FLT_MAX) + 0x1p103, "midpoint above FLT_MAX");
+
+bool to_single(double x, float *out, Failure *failure) {
+  if (x >= kSingleOverflow || x <= -kSingleOverflow) {
+    *failure = {FailureKind::Overflow, site(to_single), nullptr, {}};
+    return false;
+  }
+  *out = static_cast<float>(x);
+  return true;
+}
+
+// Computes the parameters from the last to the first, as they are pushed: a
+// two-number command rounds its fourth argument before its third.
+bool compute_args(Run &run, const Command &command, Arg args[2], Failure *failure) {
+  for (int i = 1; i >= 0; --i) {
+    Arg &a = args[i];
+    switch (command.params[i]) {
+      case Param::None: break;
+      case Param::I3:
+        if (!to_integer(run.first_number, &a.integer, failure)) return false;
+        break;
+      case Param::I4:
+        if (!to_integer(run.second_number, &a.integer, failure)) return false;
+        break;
+      case Param::R4: a.real = run.second_number; break;
+      case Param::S4:
+        if (!to_single(run.second_number, &a.single, failure)) return false;
+        break;
+      case Param::T3: a.text = run.line.arg[2]; break;
+      case Param::T4: a.text = run.line.arg[3]; break;
+    }
+  }
+  return true;
+}
+
+bool dispatch(Run &run, const Command &command, Failure *failure) {
+  Arg args[2] = {};
+  if (!compute_args(run, command, args, failure)) return false;
+  const commands::Export fn = run.bindings[command.binding];
+  if (!fn) {
+    *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}};
+    return false;
+  }
+  const commands::Value result = commands::call(command, fn, args);
+  switch (command.result) {
+    case commands::Kind::Integer: print::integer(run.out, result.integer); break;
+    case commands::Kind::Text: print::text(run.out, result.text); break;
+    case commands::Kind::Real: print::real(run.out, result.real, separator(run)); break;
+  }
+  print::line_end(run.out);
+  platform::IoError error;
+  if (run.out.failed(&error)) {
+    *failure = {FailureKind::InOutError, site(dispatch), nullptr, error};
+    return false;
+  }
+  return true;
+}
+
+bool finish_output(Run &run, Failure *failure) {
+  platform::IoError error;
+  if (run.out.flush(&error)) return true;
+  *failure = {FailureKind::InOutError, site(finish_output), nullptr, error};
+  return false;
+}
+
+bool run_program(Run &run, Failure *failure) {
+  const platform::CommandLine &line = run.line;
+  run.first_number = 11.0;
+  run.second_number = 22.0;
+  if (line.count >= 3 && !read_number(run, line.arg[2], &run.first_number, failure)) return false;
+  if (line.count >= 4 && !read_number(run, line.arg[3], &run.second_number, failure)) return false;
+
+  run.library = platform::load_library(line.arg[0]);
+  for (size_t i = 0; i < commands::kBindingCount; ++i)
+    run.bindings[i] = platform::resolve(run.library, commands::kBindingNames[i]);
+
+  if (const Command *command = commands::find(line.arg[1]))
+    if (!dispatch(run, *command, failure)) return false;
+
+  platform::unload_library(run.library);
+  return finish_output(run, failure);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Run run{};
+  run.line = platform::start(argc, argv);
+  Failure failure{};
+  if (run_program(run, &failure)) return 0;
+  print::report(run.out, failure);
+  return 1;
+}

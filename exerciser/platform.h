@@ -1,0 +1,58 @@
+// Everything the exerciser needs from the operating system. One source file
+// per system implements it; the rest of the program never names a system call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The command line after the program name: library path, command and two
+// numbers. The count stops at the first empty argument and never exceeds 4;
+// absent arguments are empty texts.
+struct CommandLine {
+  int count;
+  const char *arg[4];
+};
+
+// Prepares the process (signals, the state of standard output) and returns
+// its arguments. argc and argv are main's; a system with its own command-line
+// interface may ignore them.
+CommandLine start(int argc, char **argv);
+
+// The decimal separator of the locale the system selects for the user; '.'
+// when it cannot be read or is longer than one byte.
+char decimal_separator();
+
+// A failed write to standard output. 'runtime' codes are the I/O codes the
+// exerciser has messages for (2 file not found, 3 bad name, 4 too many open
+// files, 5 access denied, 101 disk full, 105 output cannot be opened, ...);
+// any other failure carries the system's own error number.
+struct IoError {
+  int code;
+  bool runtime;
+};
+
+bool output_is_console();
+
+// Writes all n bytes to standard output, or fills *error and returns false.
+bool write_output(const char *data, size_t n, IoError *error);
+
+// The running program's file name without its directory, NUL-terminated, at
+// most 63 bytes; returns its length. out holds at least 64 bytes.
+size_t program_name(char *out);
+
+// The offset of a code address from the start of the program's image, as
+// shown in failure reports.
+uint32_t code_offset(uintptr_t address);
+
+// Run-time binding. A null Library is a load that failed; resolve() on it
+// finds nothing.
+using Library = void *;
+using Proc = void (*)();
+
+Library load_library(const char *path);
+Proc resolve(Library library, const char *name);
+void unload_library(Library library);
+
+}  // namespace platform

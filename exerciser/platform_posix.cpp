@@ -1,0 +1,136 @@
+// The exerciser's system layer on POSIX systems with glibc-style dynamic
+// loading and locales.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+// Start of the program's image, defined by the linker.
+extern "C" const char __executable_start[];
+
+namespace platform {
+namespace {
+
+constexpr int kStdout = 1;
+
+const char *argv0 = nullptr;
+bool stdout_closed = false;
+
+IoError from_errno(int error) {
+  switch (error) {
+    case ENOENT: return {2, true};
+    case ENAMETOOLONG: return {3, true};
+    case EMFILE:
+    case ENFILE: return {4, true};
+    case EACCES:
+    case EPERM: return {5, true};
+    case ENOSPC:
+    case EDQUOT: return {101, true};
+    case EBADF: return {105, true};
+    default: return {error, false};
+  }
+}
+
+}  // namespace
+
+CommandLine start(int argc, char **argv) {
+  // A reader that goes away must show as a failed write, not end the process.
+  signal(SIGPIPE, SIG_IGN);
+  // Remember a closed standard output now: a descriptor opened later (the
+  // library's file, while it loads) could otherwise take its number.
+  stdout_closed = fcntl(kStdout, F_GETFD) == -1 && errno == EBADF;
+
+  argv0 = argc > 0 ? argv[0] : nullptr;
+  CommandLine line{0, {"", "", "", ""}};
+  for (int i = 1; i < argc && line.count < 4 && argv[i][0] != '\0'; ++i) line.arg[line.count++] = argv[i];
+  return line;
+}
+
+char decimal_separator() {
+  // An empty name selects what LC_ALL, LC_NUMERIC or LANG name.
+  const locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (!numeric) return '.';
+  const char *radix = nl_langinfo_l(RADIXCHAR, numeric);
+  const char separator = radix && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
+  freelocale(numeric);
+  return separator;
+}
+
+bool output_is_console() { return !stdout_closed && isatty(kStdout) == 1; }
+
+bool write_output(const char *data, size_t n, IoError *error) {
+  if (stdout_closed) {
+    *error = from_errno(EBADF);
+    return false;
+  }
+  while (n > 0) {
+    const ssize_t written = write(kStdout, data, n);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      *error = from_errno(errno);
+      return false;
+    }
+    if (written == 0) {  // no progress: the device is full
+      *error = from_errno(ENOSPC);
+      return false;
+    }
+    data += written;
+    n -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+size_t program_name(char *out) {
+  char path[4096];
+  const char *full = argv0 ? argv0 : "";
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n > 0 && static_cast<size_t>(n) < sizeof path) {
+    path[n] = '\0';
+    full = path;
+  }
+  const char *slash = std::strrchr(full, '/');
+  const char *base = slash ? slash + 1 : full;
+  size_t len = std::strlen(base);
+  if (len > 63) len = 63;
+  std::memcpy(out, base, len);
+  out[len] = '\0';
+  return len;
+}
+
+uint32_t code_offset(uintptr_t address) {
+  return static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(__executable_start));
+}
+
+Library load_library(const char *path) {
+  if (path[0] == '\0') return nullptr;
+  // dlopen would search the system's library path for a bare name; here a
+  // bare name is a file in the current directory, as any other path.
+  if (std::strchr(path, '/')) return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  const size_t len = std::strlen(path);
+  char *local = static_cast<char *>(std::malloc(len + 3));
+  if (!local) return nullptr;
+  std::memcpy(local, "./", 2);
+  std::memcpy(local + 2, path, len + 1);
+  Library library = dlopen(local, RTLD_NOW | RTLD_LOCAL);
+  std::free(local);
+  return library;
+}
+
+Proc resolve(Library library, const char *name) {
+  if (!library) return nullptr;
+  return reinterpret_cast<Proc>(dlsym(library, name));
+}
+
+void unload_library(Library library) {
+  if (library) dlclose(library);
+}
+
+}  // namespace platform

@@ -1,0 +1,190 @@
+// Printing and reporting, against a scripted standard output.
+#include "print.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scripted_platform.h"
+
+namespace {
+
+using print::Failure;
+using print::FailureKind;
+
+class Print : public testing::Test {
+ protected:
+  void SetUp() override { scripted::state() = scripted::State{}; }
+  print::Output out;
+};
+
+std::string flushed(print::Output &out) {
+  platform::IoError error{};
+  EXPECT_TRUE(out.flush(&error));
+  return scripted::written();
+}
+
+TEST_F(Print, IntegerIsItsLow16BitsUnsigned) {
+  const std::pair<int32_t, const char *> rows[] = {
+      {0, "0"},          {500, "500"},     {-777, "64759"}, {100000, "34464"},
+      {-15536, "50000"}, {65535, "65535"}, {65536, "0"},    {-2147483647 - 1, "0"},
+  };
+  for (const auto &[value, text] : rows) {
+    scripted::state().writes.clear();
+    print::Output o;
+    print::integer(o, value);
+    EXPECT_EQ(flushed(o), text) << value;
+  }
+}
+
+TEST_F(Print, TextIsCopiedByteForByte) {
+  print::text(out, " entr\xE9" "e analogique 1\x80\xFF ");
+  print::line_end(out);
+  EXPECT_EQ(flushed(out), " entr\xE9" "e analogique 1\x80\xFF \r\n");
+}
+
+TEST_F(Print, NullTextPrintsAnEmptyLine) {
+  print::text(out, nullptr);
+  print::line_end(out);
+  EXPECT_EQ(flushed(out), "\r\n");
+}
+
+TEST_F(Print, RealUsesTheSeparator) {
+  print::real(out, 11.11, ',');
+  print::line_end(out);
+  EXPECT_EQ(flushed(out), "11,1099999999999994\r\n");
+}
+
+TEST_F(Print, BufferedOutputIsWrittenIn128ByteBlocks) {
+  const std::string long_text(300, 'x');
+  print::text(out, long_text.c_str());
+  print::line_end(out);
+  ASSERT_EQ(scripted::state().writes.size(), 2u) << "two full blocks before the flush";
+  EXPECT_EQ(scripted::state().writes[0].size(), 128u);
+  EXPECT_EQ(scripted::state().writes[1].size(), 128u);
+  EXPECT_EQ(flushed(out), long_text + "\r\n");
+  EXPECT_EQ(scripted::state().writes.back().size(), 300u + 2 - 256);
+}
+
+TEST_F(Print, ExactlyOneBlockIsWrittenWhenFull) {
+  print::text(out, std::string(126, 'y').c_str());
+  print::line_end(out);
+  EXPECT_EQ(scripted::state().writes.size(), 1u);
+  EXPECT_EQ(flushed(out), std::string(126, 'y') + "\r\n");
+  EXPECT_EQ(scripted::state().writes.size(), 1u) << "nothing left for the flush";
+}
+
+TEST_F(Print, ConsoleIsWrittenAtOnce) {
+  scripted::state().console = true;
+  print::text(out, "titre (fictif)");
+  EXPECT_EQ(scripted::written(), "titre (fictif)") << "written before any flush";
+  print::line_end(out);
+  EXPECT_EQ(flushed(out), "titre (fictif)\r\n");
+}
+
+TEST_F(Print, FailedWriteIsKeptAndNothingMoreIsWritten) {
+  scripted::state().fail_from = 0;
+  scripted::state().error = {101, true};
+  print::text(out, std::string(200, 'z').c_str());  // the first block fails
+  platform::IoError error{};
+  ASSERT_TRUE(out.failed(&error));
+  EXPECT_EQ(error.code, 101);
+  scripted::state().fail_from = -1;
+  print::line_end(out);
+  EXPECT_FALSE(out.flush(&error));
+  EXPECT_EQ(error.code, 101);
+  EXPECT_EQ(scripted::written(), "");
+}
+
+TEST_F(Print, FailedFlushAtExitIsReported) {
+  scripted::state().fail_from = 0;
+  scripted::state().fail_until = 1;  // the result's write fails, the report's succeeds
+  print::integer(out, 500);
+  print::line_end(out);
+  platform::IoError error{};
+  ASSERT_FALSE(out.flush(&error));
+  print::report(out, Failure{FailureKind::InOutError, 0, nullptr, error});
+  EXPECT_EQ(scripted::written(),
+            "Exception EInOutError dans le module fictcall \xE0 0041A2B3.\nDisque plein.\r\n");
+}
+
+struct ReportRow {
+  const char *name;
+  Failure failure;
+  const char *text;
+};
+
+void PrintTo(const ReportRow &row, std::ostream *os) { *os << row.name; }
+
+class Report : public testing::TestWithParam<ReportRow> {
+ protected:
+  void SetUp() override { scripted::state() = scripted::State{}; }
+};
+
+TEST_P(Report, TwoLines) {
+  print::Output out;
+  print::integer(out, 1234);  // output not yet written is dropped
+  print::report(out, GetParam().failure);
+  EXPECT_EQ(scripted::written(), GetParam().text);
+}
+
+#define HEAD(kind) "Exception " kind " dans le module fictcall \xE0 0041A2B3.\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Report,
+    testing::Values(
+        ReportRow{"ConvertError", {FailureKind::ConvertError, 0, "abc", {}},
+                  HEAD("EConvertError") "'abc' n'est pas une valeur flottante correcte.\r\n"},
+        ReportRow{"ConvertErrorKeepsTheArgumentAsTyped", {FailureKind::ConvertError, 0, " 1.\xE9.", {}},
+                  HEAD("EConvertError") "' 1.\xE9.' n'est pas une valeur flottante correcte.\r\n"},
+        ReportRow{"Overflow", {FailureKind::Overflow, 0, nullptr, {}},
+                  HEAD("EOverflow") "D\xE9" "bordement flottant.\r\n"},
+        ReportRow{"InvalidOp", {FailureKind::InvalidOp, 0, nullptr, {}},
+                  HEAD("EInvalidOp") "Op\xE9ration flottante incorrecte.\r\n"},
+        ReportRow{"AccessViolation", {FailureKind::AccessViolation, 0, nullptr, {}},
+                  HEAD("EAccessViolation") "Violation d'acc\xE8s \xE0 l'adresse 00000000. "
+                                           "Lecture de l'adresse 00000000.\r\n"},
+        ReportRow{"FileNotFound", {FailureKind::InOutError, 0, nullptr, {2, true}},
+                  HEAD("EInOutError") "Fichier introuvable.\r\n"},
+        ReportRow{"BadFileName", {FailureKind::InOutError, 0, nullptr, {3, true}},
+                  HEAD("EInOutError") "Nom de fichier incorrect.\r\n"},
+        ReportRow{"TooManyOpenFiles", {FailureKind::InOutError, 0, nullptr, {4, true}},
+                  HEAD("EInOutError") "Trop de fichiers ouverts.\r\n"},
+        ReportRow{"AccessDenied", {FailureKind::InOutError, 0, nullptr, {5, true}},
+                  HEAD("EInOutError") "Acc\xE8s au fichier refus\xE9.\r\n"},
+        ReportRow{"ReadPastEnd", {FailureKind::InOutError, 0, nullptr, {100, true}},
+                  HEAD("EInOutError") "Lecture au del\xE0 de la fin de fichier.\r\n"},
+        ReportRow{"DiskFull", {FailureKind::InOutError, 0, nullptr, {101, true}},
+                  HEAD("EInOutError") "Disque plein.\r\n"},
+        ReportRow{"OutputNotOpen", {FailureKind::InOutError, 0, nullptr, {105, true}},
+                  HEAD("EInOutError") "Erreur E/S 105.\r\n"},
+        ReportRow{"BadNumericInput", {FailureKind::InOutError, 0, nullptr, {106, true}},
+                  HEAD("EInOutError") "Saisie num\xE9rique incorrecte.\r\n"},
+        ReportRow{"SystemCodeShownAsNumber", {FailureKind::InOutError, 0, nullptr, {32, false}},
+                  HEAD("EInOutError") "Erreur E/S 32.\r\n"},
+        ReportRow{"SystemCodeEqualToARuntimeCode", {FailureKind::InOutError, 0, nullptr, {5, false}},
+                  HEAD("EInOutError") "Erreur E/S 5.\r\n"}),
+    [](const testing::TestParamInfo<ReportRow> &info) { return std::string(info.param.name); });
+
+TEST_F(Print, ReportPlaceIsEightUppercaseHexDigits) {
+  scripted::state().offset = 0xAB;
+  print::report(out, Failure{FailureKind::Overflow, 0, nullptr, {}});
+  EXPECT_EQ(scripted::written().substr(0, 46), "Exception EOverflow dans le module fictcall \xE0 ");
+  EXPECT_EQ(scripted::written().substr(46, 10), "000000AB.\n");
+}
+
+TEST_F(Print, ReportOnConsoleGivesTheSameBytes) {
+  scripted::state().console = true;
+  print::report(out, Failure{FailureKind::Overflow, 0, nullptr, {}});
+  EXPECT_EQ(scripted::written(), HEAD("EOverflow") "D\xE9" "bordement flottant.\r\n");
+}
+
+TEST_F(Print, LongReportIsWrittenWhole) {
+  const std::string argument(5000, '7');
+  const std::string arg = argument + "x";
+  print::report(out, Failure{FailureKind::ConvertError, 0, arg.c_str(), {}});
+  EXPECT_EQ(scripted::written(),
+            HEAD("EConvertError") "'" + arg + "' n'est pas une valeur flottante correcte.\r\n");
+}
+
+}  // namespace

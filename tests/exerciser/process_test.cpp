@@ -1,0 +1,693 @@
+// fictcall run as a process, as a user runs it: exact arguments and
+// environment in, standard output bytes and exit code out.
+//
+// The program and the libraries are the build's unless FICTCALL_PROGRAM,
+// FICTCALL_FICTDEV, FICTCALL_FIXTURE or FICTCALL_NOISY name others;
+// FICTCALL_LAUNCHER (for example "wine") is put before the program.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+std::string setting(const char *variable, const char *built_in) {
+  const char *value = getenv(variable);
+  return value && *value ? value : built_in;
+}
+
+const std::string &program() {
+  static const std::string path = setting("FICTCALL_PROGRAM", FICTCALL_PATH);
+  return path;
+}
+
+std::vector<std::string> launcher() {
+  std::vector<std::string> words;
+  const std::string line = setting("FICTCALL_LAUNCHER", "");
+  size_t i = 0;
+  while (i < line.size()) {
+    const size_t j = line.find(' ', i);
+    const size_t end = j == std::string::npos ? line.size() : j;
+    if (end > i) words.push_back(line.substr(i, end - i));
+    i = end + 1;
+  }
+  return words;
+}
+
+enum class Lib { None, Fixture, Fictdev, Noisy, Missing };
+
+std::string library(Lib lib) {
+  switch (lib) {
+    case Lib::Fixture: return setting("FICTCALL_FIXTURE", FICTCALL_FIXTURE_PATH);
+    case Lib::Fictdev: return setting("FICTCALL_FICTDEV", FICTDEV_PATH);
+    case Lib::Noisy: return setting("FICTCALL_NOISY", FICTCALL_NOISY_PATH);
+    case Lib::Missing: return "/nonexistent/libnothing.so";
+    case Lib::None: break;
+  }
+  return "";
+}
+
+std::string base_name(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string dir_name(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Where the child's standard output goes.
+enum class Sink { Pipe, File, DevFull, Closed, NoReader, Terminal };
+
+struct Launch {
+  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> env;   // added to ours, whose locale variables are dropped
+  Sink sink = Sink::Pipe;
+  std::string cwd;
+  std::string program = {};  // another copy of the program
+};
+
+struct Outcome {
+  std::string out;
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+};
+
+bool is_locale_variable(const char *entry) {
+  return std::strncmp(entry, "LC_", 3) == 0 || std::strncmp(entry, "LANG=", 5) == 0 ||
+         std::strncmp(entry, "LANGUAGE=", 9) == 0;
+}
+
+void read_all(int fd, std::string *into) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      into->append(chunk, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // end of file, or EIO once a terminal's other side is gone
+    }
+  }
+}
+
+Outcome run(const Launch &launch) {
+  std::vector<std::string> words = launcher();
+  words.push_back(launch.program.empty() ? program() : launch.program);
+  words.insert(words.end(), launch.args.begin(), launch.args.end());
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_words;
+  for (char **e = environ; *e; ++e)
+    if (!is_locale_variable(*e)) env_words.push_back(*e);
+  env_words.insert(env_words.end(), launch.env.begin(), launch.env.end());
+  std::vector<char *> envp;
+  for (std::string &w : env_words) envp.push_back(w.data());
+  envp.push_back(nullptr);
+
+  int out_fd = -1;   // what becomes the child's standard output
+  int read_fd = -1;  // where the parent reads it, when it does
+  std::string file_path;
+  switch (launch.sink) {
+    case Sink::Pipe:
+    case Sink::NoReader: {
+      int fds[2];
+      if (pipe(fds) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      read_fd = fds[0];
+      out_fd = fds[1];
+      if (launch.sink == Sink::NoReader) {
+        close(read_fd);  // no reader at all: every write fails
+        read_fd = -1;
+      }
+      break;
+    }
+    case Sink::File: {
+      const char *tmp = getenv("TMPDIR");
+      file_path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fictcall_out_XXXXXX";
+      out_fd = mkstemp(file_path.data());
+      if (out_fd < 0) ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+      break;
+    }
+    case Sink::DevFull: out_fd = open("/dev/full", O_WRONLY); break;
+    case Sink::Closed: break;
+    case Sink::Terminal: {
+      read_fd = posix_openpt(O_RDWR | O_NOCTTY);
+      if (read_fd < 0 || grantpt(read_fd) != 0 || unlockpt(read_fd) != 0) ADD_FAILURE() << "no pseudo-terminal";
+      out_fd = open(ptsname(read_fd), O_RDWR | O_NOCTTY);
+      termios raw;
+      tcgetattr(out_fd, &raw);
+      cfmakeraw(&raw);  // bytes as written: no LF to CR LF
+      tcsetattr(out_fd, TCSANOW, &raw);
+      break;
+    }
+  }
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    if (out_fd >= 0) {
+      dup2(out_fd, 1);
+    } else {
+      close(1);
+    }
+    if (read_fd >= 0) close(read_fd);
+    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (out_fd >= 0) close(out_fd);
+
+  Outcome outcome;
+  if (read_fd >= 0) {
+    read_all(read_fd, &outcome.out);
+    close(read_fd);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    outcome.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome.signal = WTERMSIG(status);
+  }
+  if (launch.sink == Sink::File) {
+    const int fd = open(file_path.c_str(), O_RDONLY);
+    read_all(fd, &outcome.out);
+    close(fd);
+    unlink(file_path.c_str());
+  }
+  return outcome;
+}
+
+std::string escaped(const std::string &s) {
+  std::string e;
+  for (const char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && u != '\\') {
+      e += c;
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02X", u);
+      e += hex;
+    }
+  }
+  if (e.size() > 600) e = e.substr(0, 300) + "..." + e.substr(e.size() - 300);
+  return e;
+}
+
+testing::AssertionResult same_output(const std::string &actual, const std::string &expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\n  output:   \"" << escaped(actual) << "\"\n  expected: \"" << escaped(expected)
+                                     << "\"";
+}
+
+// The two-line report, whatever the eight hexadecimal digits of its place.
+testing::AssertionResult same_report(const std::string &actual, const std::string &kind,
+                                     const std::string &message) {
+  const std::string head =
+      "Exception " + kind + " dans le module " + base_name(program()).substr(0, 63) + " \xE0 ";
+  const std::string tail = ".\n" + message + "\r\n";
+  bool same = actual.size() == head.size() + 8 + tail.size() && actual.compare(0, head.size(), head) == 0 &&
+              actual.compare(head.size() + 8, std::string::npos, tail) == 0;
+  for (size_t i = head.size(); same && i < head.size() + 8; ++i)
+    same = (actual[i] >= '0' && actual[i] <= '9') || (actual[i] >= 'A' && actual[i] <= 'F');
+  if (same) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\n  output:   \"" << escaped(actual) << "\"\n  expected: \"" << escaped(head)
+                                     << "########" << escaped(tail) << "\"  (# an uppercase hexadecimal digit)";
+}
+
+// The eight digits of the place in a report's first line.
+std::string place_of(const std::string &out) {
+  const size_t at = out.find(" \xE0 ");
+  return at == std::string::npos ? "" : out.substr(at + 3, 8);
+}
+
+bool comma_locale_installed() {
+  const locale_t l = newlocale(LC_NUMERIC_MASK, "fr_FR.UTF-8", static_cast<locale_t>(nullptr));
+  if (!l) return false;
+  const bool comma = std::strcmp(nl_langinfo_l(RADIXCHAR, l), ",") == 0;
+  freelocale(l);
+  return comma;
+}
+
+bool needs_comma_locale(const std::vector<std::string> &env) {
+  for (const std::string &e : env)
+    if (e.find("fr_FR") != std::string::npos) return true;
+  return false;
+}
+
+#define SKIP_WITHOUT_COMMA_LOCALE(env)                                                         \
+  if (needs_comma_locale(env) && !comma_locale_installed())                                    \
+  GTEST_SKIP() << "no fr_FR.UTF-8 locale on this machine (the comma_locale test generates it " \
+                  "with localedef when it can)"
+
+// One run: the library, the arguments after it, and either the exact output
+// of a normal run (exit code 0) or the failure kind and the second line of the
+// report (exit code 1).
+struct Row {
+  std::string name;
+  Lib lib;
+  std::vector<std::string> args;
+  std::string out;
+  const char *report = nullptr;
+  std::vector<std::string> env = {};
+};
+
+void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+
+Row ok(std::string name, Lib lib, std::vector<std::string> args, std::string out,
+       std::vector<std::string> env = {}) {
+  return Row{std::move(name), lib, std::move(args), std::move(out), nullptr, std::move(env)};
+}
+
+Row fail(std::string name, Lib lib, std::vector<std::string> args, const char *kind, std::string message,
+         std::vector<std::string> env = {}) {
+  return Row{std::move(name), lib, std::move(args), std::move(message), kind, std::move(env)};
+}
+
+std::string row_name(const testing::TestParamInfo<Row> &info) { return info.param.name; }
+
+class Runs : public testing::TestWithParam<Row> {};
+
+TEST_P(Runs, OutputAndExitCode) {
+  const Row &row = GetParam();
+  SKIP_WITHOUT_COMMA_LOCALE(row.env);
+  std::vector<std::string> args;
+  if (row.lib != Lib::None) args.push_back(library(row.lib));
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  const Outcome got = run(Launch{args, row.env});
+  ASSERT_EQ(got.signal, 0) << "ended by signal " << got.signal;
+  EXPECT_TRUE(row.report ? same_report(got.out, row.report, row.out) : same_output(got.out, row.out));
+  EXPECT_EQ(got.exit_code, row.report ? 1 : 0);
+}
+
+const char *const kConvert = "EConvertError";
+const char *const kOverflow = "EOverflow";
+const char *const kInvalidOp = "EInvalidOp";
+const char *const kAccess = "EAccessViolation";
+
+std::string not_a_number(const std::string &text) { return "'" + text + "' n'est pas une valeur flottante correcte."; }
+
+const char kOverflowMessage[] = "D\xE9" "bordement flottant.";
+const char kInvalidOpMessage[] = "Op\xE9ration flottante incorrecte.";
+const char kAccessMessage[] = "Violation d'acc\xE8s \xE0 l'adresse 00000000. Lecture de l'adresse 00000000.";
+
+const std::vector<std::string> kComma = {"LC_ALL=fr_FR.UTF-8"};
+
+// --- Every command against the fixture library ----------------------------
+// The fixture's ids follow the binding list: ea 1, nea 2, ... cnsbstr 72.
+
+std::vector<Row> every_command() {
+  std::vector<Row> rows;
+  const Lib F = Lib::Fixture;
+  // integer (channel): id*1000 + 7
+  for (const auto &[name, out] : std::vector<std::pair<std::string, std::string>>{
+           {"ea", "1007"}, {"rsa", "7007"}, {"eb", "11007"}, {"rsb", "15007"}, {"stdea", "22007"},
+           {"cea", "23007"}, {"stdrsa", "36007"}, {"crsa", "37007"}, {"stdeb", "44007"}, {"ceb", "45007"}})
+    rows.push_back(ok(name, F, {name, "7"}, out + "\r\n"));
+  // integer (third, fourth): id*1000 + 10*3 + 4
+  for (const auto &[name, out] : std::vector<std::pair<std::string, std::string>>{
+           {"sa", "5034"}, {"sb", "13034"}, {"stdsa", "32034"}, {"csa", "33034"}, {"stdsb", "48034"},
+           {"csb", "49034"}})
+    rows.push_back(ok(name, F, {name, "3", "4"}, out + "\r\n"));
+  // text (channel)
+  for (const std::string name : {"nea", "nead", "nsa", "nsad", "neb", "nsb", "stdnea", "cnea", "stdnead",
+                                 "cnead", "stdnsa", "cnsa", "stdnsad", "cnsad", "stdneb", "cneb", "stdnsb",
+                                 "cnsb"})
+    rows.push_back(ok(name, F, {name, "7"}, name + "(I:7)\r\n"));
+  // real (channel): id*1e6 + 7
+  for (const auto &[name, out] : std::vector<std::pair<std::string, std::string>>{
+           {"ead", "4000007"}, {"rsad", "10000007"}, {"stdead", "26000007"}, {"cead", "27000007"},
+           {"stdeas", "54000007"}, {"stdrsad", "42000007"}, {"crsad", "43000007"}, {"stdrsas", "56000007"}})
+    rows.push_back(ok(name, F, {name, "7"}, out + "\r\n"));
+  // real writes, channel 7 and value 2.5 in the export's own order: id*1e6 + 7000 + 2.5
+  for (const auto &[name, out] : std::vector<std::pair<std::string, std::string>>{
+           {"sad", "8007002.5"}, {"stdsad", "38007002.5"}, {"csad", "39007002.5"}, {"stdsas", "55007002.5"}})
+    rows.push_back(ok(name, F, {name, "7", "2.5"}, out + "\r\n"));
+  // text, no parameter
+  for (const std::string name : {"titre", "detail", "stdtitre", "ctitre", "stddetail"})
+    rows.push_back(ok(name, F, {name}, name + "()\r\n"));
+  std::string all_bytes;
+  for (int b = 1; b < 256; ++b) all_bytes += static_cast<char>(b);
+  rows.push_back(ok("cdetail", F, {"cdetail"}, "cdetail()" + all_bytes + "\r\n"));
+  // text (text)
+  for (const std::string name : {"stdeadstr", "stdneadstr", "stdnsadstr", "stdebstr", "stdnebstr", "stdnsbstr",
+                                 "ceadstr", "cneadstr", "cnsadstr", "cebstr", "cnebstr", "cnsbstr"})
+    rows.push_back(ok(name, F, {name, "7"}, name + "(T:'7')\r\n"));
+  // text (third, fourth)
+  for (const std::string name : {"stdsadstr", "stdsbstr", "csadstr", "csbstr"})
+    rows.push_back(ok(name, F, {name, "3", "4"}, name + "(T:'3',T:'4')\r\n"));
+  // bound, exported by the fixture, and still no command
+  for (const std::string name : {"stdeadouble", "ceadouble", "stdrsb", "crsb"})
+    rows.push_back(ok("NotACommand_" + name, F, {name, "7"}, ""));
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand, Runs, testing::ValuesIn(every_command()), row_name);
+
+// --- Arguments, numbers and parameters, against the fixture ----------------
+
+std::vector<Row> fixture_edges() {
+  const Lib F = Lib::Fixture;
+  const std::string long_digits = std::string(99999, '0') + "7";
+  const std::string long_word = std::string(99999, 'x') + "y";
+  return {
+      // defaults: first number 11, second 22
+      ok("DefaultFirstNumber", F, {"ea"}, "1011\r\n"),
+      ok("DefaultBothNumbers", F, {"sa"}, "5132\r\n"),
+      ok("DefaultSecondNumber", F, {"sa", "3"}, "5052\r\n"),
+      ok("DefaultRealWrite", F, {"sad"}, "8011022\r\n"),
+      ok("DefaultSingleWrite", F, {"stdsas"}, "55011022\r\n"),
+      // the count of arguments
+      ok("EmptyArgumentEndsTheLine", F, {"ea", "", "abc"}, "1011\r\n"),
+      ok("EmptyCommandMatchesNothing", F, {"", "7"}, ""),
+      ok("ArgumentsPastTheFourthIgnored", F, {"sa", "3", "4", "abc", "def"}, "5034\r\n"),
+      fail("FourthArgumentReadForOneNumberCommand", F, {"ea", "7", "abc"}, kConvert, not_a_number("abc")),
+      fail("ThirdArgumentReadForTextCommand", F, {"stdeadstr", "abc"}, kConvert, not_a_number("abc")),
+      fail("FourthArgumentReadForTextCommand", F, {"stdsadstr", "3", "&H10"}, kConvert, not_a_number("&H10")),
+      fail("NumbersReadBeforeTheCommandIsMatched", F, {"xyz", "abc"}, kConvert, not_a_number("abc")),
+      fail("ThirdArgumentRejectedBeforeFourth", F, {"sa", "abc", "def"}, kConvert, not_a_number("abc")),
+      // command names: exact bytes
+      ok("CommandCaseMatters", F, {"EA", "7"}, ""),
+      ok("CommandNotTrimmed", F, {"ea ", "7"}, ""),
+      ok("CommandPrefixMatchesNothing", F, {"e", "7"}, ""),
+      ok("CommandWithHighByteMatchesNothing", F, {"ea\xE9", "7"}, ""),
+      // rounding to integer parameters, shown whole by a text export
+      ok("HalfToEvenDown", F, {"nea", "2.5"}, "nea(I:2)\r\n"),
+      ok("HalfToEvenUp", F, {"nea", "3.5"}, "nea(I:4)\r\n"),
+      ok("HalfToEvenNegative", F, {"nea", "-2.5"}, "nea(I:-2)\r\n"),
+      ok("NegativeHalfToZero", F, {"nea", "-0.5"}, "nea(I:0)\r\n"),
+      ok("JustBelowInt32Max", F, {"nea", "2147483647.49"}, "nea(I:2147483647)\r\n"),
+      fail("HalfAboveInt32Max", F, {"nea", "2147483647.5"}, kInvalidOp, kInvalidOpMessage),
+      ok("HalfBelowInt32MinToEven", F, {"nea", "-2147483648.5"}, "nea(I:-2147483648)\r\n"),
+      fail("BelowInt32Min", F, {"nea", "-2147483648.51"}, kInvalidOp, kInvalidOpMessage),
+      fail("FourthOutOfRange", F, {"sa", "3", "3e9"}, kInvalidOp, kInvalidOpMessage),
+      fail("ThirdOutOfRangeInTwoNumberCommand", F, {"csa", "3e9", "4"}, kInvalidOp, kInvalidOpMessage),
+      // number texts
+      ok("SeparatorAlone", F, {"nea", "."}, "nea(I:0)\r\n"),
+      ok("ExponentWithoutDigits", F, {"nea", "1e"}, "nea(I:1)\r\n"),
+      ok("BlanksAround", F, {"nea", "  7  "}, "nea(I:7)\r\n"),
+      fail("TabBeforeNumber", F, {"nea", "\t7"}, kConvert, not_a_number("\t7")),
+      fail("LoneSign", F, {"nea", "-"}, kConvert, not_a_number("-")),
+      ok("BelowDoubleRange", F, {"nea", "1e-400"}, "nea(I:0)\r\n"),
+      fail("BeyondDoubleRange", F, {"nea", "1e400"}, kOverflow, kOverflowMessage),
+      fail("ExponentDigitPastLimit", F, {"nea", "1e5000"}, kConvert, not_a_number("1e5000")),
+      fail("CommaUnderPointLocale", F, {"nea", "2,5"}, kConvert, not_a_number("2,5")),
+      fail("HighBytesKeptInReport", F, {"nea", "\x80\xE9\xFF"}, kConvert, not_a_number("\x80\xE9\xFF")),
+      ok("LongNumberArgument", F, {"nea", long_digits}, "nea(I:7)\r\n"),
+      fail("LongRejectedArgumentReportedWhole", F, {"nea", long_word}, kConvert, not_a_number(long_word)),
+      // integer results print as their low 16 bits, unsigned
+      ok("IntegerAbove16Bits", F, {"ea", "99000"}, "34464\r\n"),
+      ok("NegativeInteger", F, {"ea", "-16536"}, "50000\r\n"),
+      ok("InvalidChannelValue", F, {"ea", "-1777"}, "64759\r\n"),
+      // real and single values
+      ok("RealWriteValueIsADouble", F, {"sad", "7", "1.00000001"}, "8007001.00000001024\r\n"),
+      ok("RealWriteValueBeyondSingleRange", F, {"sad", "7", "1e300"}, "1.00000000000000005E300\r\n"),
+      ok("SingleWriteValueIsASingle", F, {"stdsas", "7", "1.00000001"}, "55007001\r\n"),
+      ok("SingleJustBelowOverflow", F, {"stdsas", "7", "340282356779733623858607532500980858880"},
+         "3.4028234663852886E38\r\n"),
+      fail("SingleAtOverflowMidpoint", F, {"stdsas", "7", "340282356779733661637539395458142568448"}, kOverflow,
+           kOverflowMessage),
+      fail("SingleOverflow", F, {"stdsas", "7", "1e39"}, kOverflow, kOverflowMessage),
+      fail("NegativeSingleOverflow", F, {"stdsas", "7", "-1e39"}, kOverflow, kOverflowMessage),
+      fail("SingleCheckedBeforeChannel", F, {"stdsas", "3e9", "1e39"}, kOverflow, kOverflowMessage),
+      fail("SingleWriteChannelOutOfRange", F, {"stdsas", "3e9", "2"}, kInvalidOp, kInvalidOpMessage),
+      // texts pass as typed, an absent one as the empty text
+      ok("TextAsTyped", F, {"stdeadstr", " 1.50 "}, "stdeadstr(T:' 1.50 ')\r\n"),
+      ok("TextNotTheNumber", F, {"cebstr", "1e5"}, "cebstr(T:'1e5')\r\n"),
+      ok("AbsentTextIsEmpty", F, {"stdneadstr"}, "stdneadstr(T:'')\r\n"),
+      ok("AbsentFourthTextIsEmpty", F, {"csadstr", "3"}, "csadstr(T:'3',T:'')\r\n"),
+      ok("BothTextsAbsent", F, {"stdsbstr"}, "stdsbstr(T:'',T:'')\r\n"),
+      ok("LongTextArgumentAndResult", F, {"cneadstr", long_digits}, "cneadstr(T:'" + long_digits + "')\r\n"),
+      // results the library owns
+      ok("NullTextResult", F, {"nsb", "404"}, "\r\n"),
+      ok("NullTextResultOfTextExport", F, {"cnsbstr", "404"}, "\r\n"),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, Runs, testing::ValuesIn(fixture_edges()), row_name);
+
+// --- Loading ----------------------------------------------------------------
+
+std::vector<Row> loading() {
+  return {
+      ok("NoArguments", Lib::None, {}, ""),
+      ok("EmptyLibraryPath", Lib::None, {"", "ea"}, ""),
+      ok("LibraryOnly", Lib::Noisy, {}, "loaded\n"),
+      ok("UnknownCommandStillLoads", Lib::Noisy, {"xyz"}, "loaded\n"),
+      fail("NumbersReadBeforeLoading", Lib::Noisy, {"ea", "abc"}, kConvert, not_a_number("abc")),
+      ok("MissingLibraryUnknownCommand", Lib::Missing, {"xyz"}, ""),
+      fail("MissingLibrary", Lib::Missing, {"ea", "0"}, kAccess, kAccessMessage),
+      fail("MissingLibraryNoParameter", Lib::Missing, {"titre"}, kAccess, kAccessMessage),
+      fail("MissingLibraryParameterFailsFirst", Lib::Missing, {"ea", "3e9"}, kInvalidOp, kInvalidOpMessage),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, Runs, testing::ValuesIn(loading()), row_name);
+
+TEST(Loading, LibraryWithoutTheExportStillLoads) {
+  const Outcome got = run(Launch{{library(Lib::Noisy), "ea", "0"}});
+  ASSERT_EQ(got.out.substr(0, 7), "loaded\n");
+  EXPECT_TRUE(same_report(got.out.substr(7), kAccess, kAccessMessage));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+// --- Against fictdev ---------------------------------------------------------
+
+const char kEntreeAn0[] = "entr\xE9" "e an. 0";
+
+std::vector<Row> against_fictdev() {
+  const Lib D = Lib::Fictdev;
+  return {
+      ok("UnknownCommand", D, {"xyz"}, ""),
+      ok("UpperCaseCommand", D, {"EA"}, ""),
+      ok("DefaultChannelEleven", D, {"ea"}, "64759\r\n"),
+      ok("StdWrite", D, {"stdsa", "100", "0"}, "500\r\n"),
+      ok("WriteAbove16Bits", D, {"sa", "10000", "0"}, "50000\r\n"),
+      ok("EachRunIsANewProcess", D, {"rsa", "0"}, "0\r\n"),
+      ok("HalfRoundsToZero", D, {"ea", "0.5"}, "0\r\n"),
+      ok("HalfRoundsToTwo", D, {"ea", "1.5"}, "64759\r\n"),
+      ok("RealReading", D, {"ead", "1"}, "11.1099999999999994\r\n"),
+      ok("RealReadingOfZero", D, {"ead", "0"}, "0\r\n"),
+      ok("RealInvalidChannel", D, {"ead", "2"}, "-777\r\n"),
+      fail("Abc", D, {"ea", "abc"}, kConvert, not_a_number("abc")),
+      fail("RadixTextIsNotANumber", D, {"stdeadstr", "&H10"}, kConvert, not_a_number("&H10")),
+      ok("SeparatorAlone", D, {"ea", "."}, "0\r\n"),
+      ok("ExponentWithoutDigits", D, {"ea", "1e"}, "11\r\n"),
+      fail("ExponentDigitPastLimit", D, {"ea", "1e5000"}, kConvert, not_a_number("1e5000")),
+      fail("BeyondDoubleRange", D, {"ea", "1e400"}, kOverflow, kOverflowMessage),
+      ok("BelowDoubleRange", D, {"ea", "1e-400"}, "0\r\n"),
+      ok("JustBelowInt32Max", D, {"sb", "2147483647.49", "0"}, "65535\r\n"),
+      fail("HalfAboveInt32Max", D, {"ea", "2147483647.5"}, kInvalidOp, kInvalidOpMessage),
+      ok("HalfBelowInt32Min", D, {"sb", "-2147483648.5", "1"}, "0\r\n"),
+      fail("MissingCExport", D, {"crsa", "0"}, kAccess, kAccessMessage),
+      fail("MissingCRealExport", D, {"crsad", "0"}, kAccess, kAccessMessage),
+      fail("MissingSingleExports", D, {"stdsas", "0", "1"}, kAccess, kAccessMessage),
+      fail("MissingStdRealReading", D, {"stdeas", "0"}, kAccess, kAccessMessage),
+      fail("MissingStdRealReadBack", D, {"stdrsas", "0"}, kAccess, kAccessMessage),
+      fail("MissingExportParameterFailsFirst", D, {"crsa", "3e9"}, kInvalidOp, kInvalidOpMessage),
+      ok("BoundButNoCommandStdrsb", D, {"stdrsb", "0"}, ""),
+      ok("BoundButNoCommandStdeadouble", D, {"stdeadouble", "0"}, ""),
+      ok("TextWithNoArgument", D, {"stdneadstr"}, std::string(kEntreeAn0) + "\r\n"),
+      ok("CTextExport", D, {"cnebstr", "1"}, "entr\xE9" "e binaire 1\r\n"),
+      ok("RealWrite", D, {"sad", "0", "2"}, "2.20000000000000018\r\n"),
+      ok("StdRealWrite", D, {"stdsad", "0", "2"}, "2.20000000000000018\r\n"),
+      ok("CRealWrite", D, {"csad", "0", "2"}, "2.20000000000000018\r\n"),
+      ok("RealWriteOfEleven", D, {"sad", "0", "11"}, "12.1000000000000014\r\n"),
+      ok("Write", D, {"sa", "3", "0"}, "15\r\n"),
+      ok("CWriteChannelFirst", D, {"csa", "0", "3"}, "15\r\n"),
+      ok("CWriteInvalidChannel", D, {"csa", "3", "0"}, "64759\r\n"),
+      ok("StdTextWrite", D, {"stdsadstr", "3", "0"}, "3.3\r\n"),
+      ok("CTextWrite", D, {"csadstr", "0", "3"}, "3.3\r\n"),
+      ok("NameWithLeadingBlank", D, {"nea", "1"}, " entr\xE9" "e analogique 1\r\n"),
+      ok("EmptyName", D, {"nsa", "1"}, "\r\n"),
+      ok("DetailKeepsTrailingBlank", D, {"detail"}, "d\xE9tail de l'appareillage fictif \r\n"),
+      ok("Title", D, {"ctitre"}, "titre (fictif)\r\n"),
+      ok("BinaryInput", D, {"ceb", "-3"}, "1\r\n"),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Fictdev, Runs, testing::ValuesIn(against_fictdev()), row_name);
+
+// --- The user's decimal separator --------------------------------------------
+
+std::vector<Row> separators() {
+  const Lib D = Lib::Fictdev, F = Lib::Fixture;
+  return {
+      ok("CommaReal", D, {"ead", "1"}, "11,1099999999999994\r\n", kComma),
+      fail("PointRejectedUnderComma", D, {"ea", "2.5"}, kConvert, not_a_number("2.5"), kComma),
+      ok("CommaAccepted", D, {"ea", "2,5"}, "64759\r\n", kComma),
+      ok("CommaAcceptedAndPrinted", F, {"sad", "7", "2,5"}, "8007002,5\r\n", kComma),
+      ok("CommaAlone", D, {"ea", ","}, "0\r\n", kComma),
+      ok("CommaScientific", D, {"sad", "0", "1e20"}, "1,10000000000000016E20\r\n", kComma),
+      ok("TextPassedAsTypedUnderComma", F, {"stdsadstr", "2,5", "0"}, "stdsadstr(T:'2,5',T:'0')\r\n", kComma),
+      ok("LibraryTextKeepsItsPoint", D, {"stdsadstr", "3", "0"}, "3.3\r\n", kComma),
+      fail("HighBytesUnchangedUnderUtf8", F, {"nea", "\xE9\xFF"}, kConvert, not_a_number("\xE9\xFF"), kComma),
+      ok("NumericCategory", D, {"ead", "1"}, "11,1099999999999994\r\n", {"LC_NUMERIC=fr_FR.UTF-8"}),
+      ok("Lang", D, {"ead", "1"}, "11,1099999999999994\r\n", {"LANG=fr_FR.UTF-8"}),
+      ok("AllOverridesNumeric", D, {"ead", "1"}, "11.1099999999999994\r\n",
+         {"LC_ALL=C", "LC_NUMERIC=fr_FR.UTF-8"}),
+      ok("NumericOverridesLang", D, {"ead", "1"}, "11.1099999999999994\r\n",
+         {"LC_NUMERIC=C", "LANG=fr_FR.UTF-8"}),
+      ok("UnknownLocaleGivesPoint", D, {"ead", "1"}, "11.1099999999999994\r\n", {"LC_ALL=xx_YY.UTF-8"}),
+      ok("NoLocaleVariableGivesPoint", D, {"ead", "1"}, "11.1099999999999994\r\n"),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Separator, Runs, testing::ValuesIn(separators()), row_name);
+
+// --- Standard output as a file, a full device, nothing, a dead pipe, a terminal
+
+TEST(Output, ResultToFile) {
+  const Outcome got = run(Launch{{library(Lib::Fictdev), "ead", "1"}, {}, Sink::File});
+  EXPECT_TRUE(same_output(got.out, "11.1099999999999994\r\n"));
+  EXPECT_EQ(got.exit_code, 0);
+}
+
+TEST(Output, ReportToFile) {
+  const Outcome got = run(Launch{{library(Lib::Fictdev), "ea", "abc"}, {}, Sink::File});
+  EXPECT_TRUE(same_report(got.out, kConvert, not_a_number("abc")));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+TEST(Output, LongResultToFile) {
+  const std::string digits = std::string(5000, '0') + "1";
+  const Outcome got = run(Launch{{library(Lib::Fixture), "stdnebstr", digits}, {}, Sink::File});
+  EXPECT_TRUE(same_output(got.out, "stdnebstr(T:'" + digits + "')\r\n"));
+  EXPECT_EQ(got.exit_code, 0);
+}
+
+// A run whose result could not be written does not end as a success.
+TEST(Output, FullDeviceFailsTheRun) {
+  for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+           {"ea", "0"}, {"cdetail"}, {"ea", "abc"}}) {
+    std::vector<std::string> all{library(Lib::Fixture)};
+    all.insert(all.end(), args.begin(), args.end());
+    const Outcome got = run(Launch{all, {}, Sink::DevFull});
+    EXPECT_EQ(got.signal, 0) << args[0];
+    EXPECT_EQ(got.exit_code, 1) << args[0];
+  }
+}
+
+TEST(Output, ClosedOutputFailsTheRun) {
+  const Outcome got = run(Launch{{library(Lib::Fixture), "ea", "0"}, {}, Sink::Closed});
+  EXPECT_EQ(got.signal, 0);
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+TEST(Output, ClosedOutputWithNothingToWriteSucceeds) {
+  const Outcome got = run(Launch{{library(Lib::Fixture), "xyz"}, {}, Sink::Closed});
+  EXPECT_EQ(got.exit_code, 0);
+}
+
+TEST(Output, PipeWithoutReaderFailsTheRunWithoutSignal) {
+  for (const char *command : {"ea", "cdetail"}) {
+    const Outcome got = run(Launch{{library(Lib::Fixture), command}, {}, Sink::NoReader});
+    EXPECT_EQ(got.signal, 0) << command;
+    EXPECT_EQ(got.exit_code, 1) << command;
+  }
+}
+
+TEST(Output, Terminal) {
+  Outcome got = run(Launch{{library(Lib::Fictdev), "ead", "1"}, {}, Sink::Terminal});
+  EXPECT_TRUE(same_output(got.out, "11.1099999999999994\r\n"));
+  EXPECT_EQ(got.exit_code, 0);
+  got = run(Launch{{library(Lib::Fixture), "cdetail"}, {}, Sink::Terminal});
+  std::string all_bytes;
+  for (int b = 1; b < 256; ++b) all_bytes += static_cast<char>(b);
+  EXPECT_TRUE(same_output(got.out, "cdetail()" + all_bytes + "\r\n"));
+  got = run(Launch{{library(Lib::Fictdev), "crsa", "0"}, {}, Sink::Terminal});
+  EXPECT_TRUE(same_report(got.out, kAccess, kAccessMessage));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+// --- The report's place ---------------------------------------------------------
+
+TEST(ReportPlace, SameSiteSamePlaceInEveryRun) {
+  const Launch launch{{library(Lib::Fictdev), "ea", "abc"}};
+  const std::string first = place_of(run(launch).out);
+  ASSERT_EQ(first.size(), 8u);
+  EXPECT_EQ(place_of(run(launch).out), first);
+  EXPECT_EQ(place_of(run(Launch{{library(Lib::Fictdev), "sa", "1", "xyz"}}).out), first);
+}
+
+TEST(ReportPlace, DifferentSitesDifferentPlaces) {
+  const std::string convert = place_of(run(Launch{{library(Lib::Fictdev), "ea", "abc"}}).out);
+  const std::string access = place_of(run(Launch{{library(Lib::Fictdev), "crsa", "0"}}).out);
+  const std::string invalid = place_of(run(Launch{{library(Lib::Fictdev), "ea", "3e9"}}).out);
+  EXPECT_NE(convert, access);
+  EXPECT_NE(convert, invalid);
+  EXPECT_NE(access, invalid);
+}
+
+TEST(ReportProgramName, CutTo63Bytes) {
+  char dir[] = "/tmp/fictcall_name_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string name = std::string(60, 'n') + "\xE9" "-0123456789";
+  const std::string copy = std::string(dir) + "/" + name;
+  const std::string command = "cp '" + program() + "' '" + copy + "'";
+  ASSERT_EQ(system(command.c_str()), 0);
+  const Outcome got = run(Launch{{library(Lib::Fictdev), "ea", "abc"}, {}, Sink::Pipe, "", copy});
+  const std::string head = "Exception EConvertError dans le module " + name.substr(0, 63) + " \xE0 ";
+  EXPECT_EQ(got.out.substr(0, head.size()), head) << escaped(got.out);
+  EXPECT_EQ(got.exit_code, 1);
+  unlink(copy.c_str());
+  rmdir(dir);
+}
+
+// --- Library paths ----------------------------------------------------------------
+
+TEST(LibraryPath, NameWithoutSlashIsInTheCurrentDirectory) {
+  const std::string lib = library(Lib::Fixture);
+  const Outcome got = run(Launch{{base_name(lib), "ea", "7"}, {}, Sink::Pipe, dir_name(lib)});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n"));
+}
+
+TEST(LibraryPath, NameWithoutSlashIsNotSearchedFor) {
+  const std::string lib = library(Lib::Fixture);
+  const Outcome got =
+      run(Launch{{base_name(lib), "ea", "7"}, {"LD_LIBRARY_PATH=" + dir_name(lib)}, Sink::Pipe, "/"});
+  EXPECT_TRUE(same_report(got.out, kAccess, kAccessMessage));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+TEST(LibraryPath, LongPathUsedWhole) {
+  const std::string lib = library(Lib::Fixture);
+  std::string path = dir_name(lib);
+  while (path.size() < 600) path += "/.";
+  path += "/" + base_name(lib);
+  const Outcome got = run(Launch{{path, "ea", "7"}});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n"));
+}
+
+TEST(LibraryPath, HighBytesInPath) {
+  char dir[] = "/tmp/fictcall_path_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/lib\xE9\x80\xFF.so";
+  ASSERT_EQ(symlink(library(Lib::Fixture).c_str(), link.c_str()), 0);
+  const Outcome got = run(Launch{{link, "ea", "7"}});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n"));
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
+}  // namespace

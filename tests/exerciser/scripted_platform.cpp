@@ -1,0 +1,51 @@
+#include "scripted_platform.h"
+
+#include <cstring>
+
+namespace scripted {
+
+State &state() {
+  static State s;
+  return s;
+}
+
+std::string written() {
+  std::string all;
+  for (const std::string &w : state().writes) all += w;
+  return all;
+}
+
+}  // namespace scripted
+
+namespace platform {
+
+CommandLine start(int, char **) { return CommandLine{0, {"", "", "", ""}}; }
+
+char decimal_separator() { return '.'; }
+
+bool output_is_console() { return scripted::state().console; }
+
+bool write_output(const char *data, size_t n, IoError *error) {
+  scripted::State &s = scripted::state();
+  const int index = s.attempts++;
+  if (s.fail_from >= 0 && index >= s.fail_from && (s.fail_until < 0 || index < s.fail_until)) {
+    *error = s.error;
+    return false;
+  }
+  s.writes.emplace_back(data, n);
+  return true;
+}
+
+size_t program_name(char *out) {
+  const std::string &p = scripted::state().program;
+  std::memcpy(out, p.c_str(), p.size() + 1);
+  return p.size();
+}
+
+uint32_t code_offset(uintptr_t) { return scripted::state().offset; }
+
+Library load_library(const char *) { return nullptr; }
+Proc resolve(Library, const char *) { return nullptr; }
+void unload_library(Library) {}
+
+}  // namespace platform
