@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "numeric/numeric.h"
+#include "numeric/wide.h"
 
 namespace textconv {
 namespace {
@@ -41,6 +42,78 @@ uint64_t read_radix(const char *p) {
 
 bool is_radix_form(const char *p) { return p[0] == '&' && p[1] != '\0'; }
 
+constexpr uint64_t kQuietNan = 0x7FF8000000000000u;
+// Digit strings of exponents stop growing here, far beyond any double's range.
+constexpr int64_t kExponentLimit = 1000000000000000;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// 'd' and 'D' count as 'e' and 'E' in the decimal and hexadecimal forms.
+bool is_exponent_letter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+
+int hex_value(char c) {
+  if (c == 'd' || c == 'D') return 14;
+  const int v = digit_value(c);
+  return v < 16 ? v : -1;
+}
+
+uint64_t sign_bit(bool negative) { return negative ? numeric::kSignBit : 0; }
+
+// Whether p starts with the lower-case letters of word, in any letter case.
+bool starts_with_letters(const char *p, const char *word) {
+  for (; *word; ++p, ++word)
+    if (*p != *word && *p != *word - ('a' - 'A')) return false;
+  return true;
+}
+
+// An optional sign and decimal digits; false, leaving *out alone, without a digit.
+bool read_exponent(const char *p, int64_t *out) {
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!is_digit(*p)) return false;
+  int64_t e = 0;
+  for (; is_digit(*p); ++p)
+    if (e < kExponentLimit) e = e * 10 + (*p - '0');
+  *out = negative ? -e : e;
+  return true;
+}
+
+// Hexadecimal digits with an optional '.' and binary exponent; p is past the
+// "0x" and a digit follows, perhaps after the '.'. The first 61 to 64
+// significant bits are kept, the rest folded into a sticky bit.
+double read_hex_float(bool negative, const char *p) {
+  uint64_t m = 0;
+  int64_t exp2 = 0;
+  bool sticky = false;
+  for (int v; (v = hex_value(*p)) >= 0; ++p) {
+    if ((m >> 60) == 0) {
+      m = m * 16 + static_cast<unsigned>(v);
+    } else {
+      exp2 += 4;
+      sticky = sticky || v != 0;
+    }
+  }
+  if (*p == '.') {
+    for (int v; (v = hex_value(*++p)) >= 0;) {
+      if ((m >> 60) == 0) {
+        m = m * 16 + static_cast<unsigned>(v);
+        exp2 -= 4;
+      } else {
+        sticky = sticky || v != 0;
+      }
+    }
+  }
+  int64_t e = 0;
+  if ((*p == 'p' || *p == 'P') && read_exponent(p + 1, &e)) exp2 += e;
+  return numeric::binary_to_double(negative, m, exp2, sticky);
+}
+
+size_t copy_text(const char *s, char *out) {
+  const size_t n = std::strlen(s);
+  std::memcpy(out, s, n + 1);
+  return n;
+}
+
 }  // namespace
 
 int32_t text_to_int(const char *text) {
@@ -61,19 +134,31 @@ int32_t text_to_int(const char *text) {
 
 double text_to_double(const char *text) {
   const char *p = skip_blanks(text ? text : "");
-  if (is_radix_form(p)) return static_cast<double>(static_cast<int64_t>(read_radix(p)));
-  // First cut: hand the rest to from_chars after the d -> e replacement.
-  char buf[512];
-  size_t n = 0;
+  if (is_radix_form(p)) {
+    const uint64_t u = read_radix(p);
+    const bool negative = (u >> 63) != 0;  // the 64 bits taken as signed
+    return numeric::binary_to_double(negative, negative ? 0 - u : u, 0, false);
+  }
   while (is_space(*p)) ++p;
-  for (; *p && n + 1 < sizeof buf; ++p) buf[n++] = *p == 'd' ? 'e' : *p == 'D' ? 'E' : *p;
-  buf[n] = '\0';
-  const char *q = buf;
   bool negative = false;
-  if (*q == '+' || *q == '-') negative = *q++ == '-';
-  double value = 0;
-  std::from_chars(q, buf + n, value);
-  return negative ? -value : value;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+      (hex_value(p[2]) >= 0 || (p[2] == '.' && hex_value(p[3]) >= 0)))
+    return read_hex_float(negative, p + 2);
+  if (starts_with_letters(p, "inf")) return numeric::from_bits(sign_bit(negative) | numeric::kInfBits);
+  if (starts_with_letters(p, "nan")) return numeric::from_bits(sign_bit(negative) | kQuietNan);
+  const char *int_begin = p;
+  while (is_digit(*p)) ++p;
+  const char *int_end = p, *frac_begin = p, *frac_end = p;
+  if (*p == '.') {
+    frac_begin = ++p;
+    while (is_digit(*p)) ++p;
+    frac_end = p;
+  }
+  if (int_begin == int_end && frac_begin == frac_end) return 0.0;
+  int64_t exp10 = 0;
+  if (is_exponent_letter(*p)) read_exponent(p + 1, &exp10);
+  return numeric::decimal_to_double(negative, int_begin, int_end, frac_begin, frac_end, exp10);
 }
 
 size_t int_to_text(int32_t n, char *out) {
@@ -82,10 +167,53 @@ size_t int_to_text(int32_t n, char *out) {
   return static_cast<size_t>(res.ptr - out);
 }
 
+// The digits of %.16g reshaped from the correctly rounded scientific form
+// [-]d.ddddddddddddddde(+|-)dd[d]; infinities and NaNs in the Windows style.
 size_t double_to_text(double x, char *out) {
-  const auto res = std::to_chars(out, out + kDoubleTextSize - 1, x, std::chars_format::general, 16);
-  *res.ptr = '\0';
-  return static_cast<size_t>(res.ptr - out);
+  const uint64_t bits = numeric::bits_of(x);
+  const bool negative = (bits & numeric::kSignBit) != 0;
+  if ((bits & numeric::kInfBits) == numeric::kInfBits) {
+    if ((bits & numeric::kFracMask) == 0) return copy_text(negative ? "-1.#INF" : "1.#INF", out);
+    return copy_text(negative ? "-1.#IND" : "1.#QNAN", out);
+  }
+  char sci[32];
+  const auto res = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 15);
+  const char *s = sci + (sci[0] == '-' ? 1 : 0);
+  char digits[16];
+  digits[0] = s[0];
+  std::memcpy(digits + 1, s + 2, 15);
+  int exp10 = 0;
+  for (const char *e = s + 19; e != res.ptr; ++e) exp10 = exp10 * 10 + (*e - '0');
+  if (s[18] == '-') exp10 = -exp10;
+  int nd = 16;  // significant digits once trailing zeros go
+  while (nd > 1 && digits[nd - 1] == '0') --nd;
+
+  char *o = out;
+  if (negative) *o++ = '-';
+  if (exp10 >= -4 && exp10 < 16) {
+    if (exp10 >= 0) {
+      for (int i = 0; i <= exp10; ++i) *o++ = digits[i];
+      if (nd > exp10 + 1) *o++ = '.';
+      for (int i = exp10 + 1; i < nd; ++i) *o++ = digits[i];
+    } else {
+      *o++ = '0';
+      *o++ = '.';
+      for (int i = 1; i < -exp10; ++i) *o++ = '0';
+      for (int i = 0; i < nd; ++i) *o++ = digits[i];
+    }
+  } else {
+    *o++ = digits[0];
+    if (nd > 1) *o++ = '.';
+    for (int i = 1; i < nd; ++i) *o++ = digits[i];
+    *o++ = 'e';
+    *o++ = exp10 < 0 ? '-' : '+';
+    const int a = exp10 < 0 ? -exp10 : exp10;
+    *o++ = static_cast<char>('0' + a / 100);
+    *o++ = static_cast<char>('0' + a / 10 % 10);
+    *o++ = static_cast<char>('0' + a % 10);
+  }
+  *o = '\0';
+  return static_cast<size_t>(o - out);
 }
 
 }  // namespace textconv

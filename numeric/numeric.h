@@ -22,9 +22,15 @@ int32_t round_to_int32_or_indefinite(double x);
 // x87 product under 64-bit precision, stored to memory.
 double extended_product(double a, double b);
 
+// (m + d) x 2^exp2 correctly rounded to the nearest double, ties to even, where
+// d is 0 without 'sticky' and some fraction in (0, 1) with it (bits the caller
+// dropped below m); +/-infinity beyond the range, +/-0 below it.
+double binary_to_double(bool negative, uint64_t m, int64_t exp2, bool sticky);
+
 // The decimal number  int_digits . frac_digits  x 10^exp10, correctly rounded
 // to the nearest double, ties to even; +/-infinity beyond the range, +/-0
-// below it. Digit spans hold '0'..'9' only and may be empty.
+// below it. Digit spans hold '0'..'9' only, may be empty and may be long (any
+// count of digits is read exactly); exp10 may be far outside the range.
 double decimal_to_double(bool negative, const char *int_begin, const char *int_end,
                          const char *frac_begin, const char *frac_end, int64_t exp10);
 

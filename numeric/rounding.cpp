@@ -1,39 +1,13 @@
-#include <cstring>
 #include <limits>
 
 #include "numeric.h"
+#include "wide.h"
 
 namespace numeric {
 namespace {
 
-uint64_t bits_of(double x) {
-  uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double from_bits(uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
-constexpr uint64_t kFracMask = (uint64_t{1} << 52) - 1;
-constexpr uint64_t kSignBit = uint64_t{1} << 63;
-
-// 64 x 64 -> 128-bit product as (hi, lo), without relying on __int128 (absent on i686).
-void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
-  const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
-  const uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
-  *lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
-  *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
-}
-
-// Shifts m right by s (1..127 over the 128-bit value hi:lo folded to 64 bits
-// by the caller) rounding to nearest even; 'sticky' says nonzero bits were
-// already dropped below m.
+// m shifted right by s, rounded to nearest even; 'sticky' says nonzero bits
+// were already dropped below m.
 uint64_t shift_round_even(uint64_t m, unsigned s, bool sticky) {
   if (s == 0) return m;
   if (s > 64) return 0;  // below half of the last place: m < 2^64 <= 2^(s-1)
@@ -131,26 +105,35 @@ double extended_product(double a, double b) {
   }
   // value = m64 * 2^e64, m64 in [2^63, 2^64).
 
-  // Round to double: 53 bits when normal, fewer when subnormal.
-  // The value's binary exponent (of its leading bit) is e64 + 63.
-  const int lead_exp = e64 + 63;
-  if (lead_exp > 1023) return from_bits(sign | 0x7FF0000000000000u);
-  unsigned drop = 11;  // 64 - 53
+  return binary_to_double(sign != 0, m64, e64, false);
+}
+
+double binary_to_double(bool negative, uint64_t m, int64_t exp2, bool sticky) {
+  const uint64_t sign = negative ? kSignBit : 0;
+  if (m == 0) return from_bits(sign);
+  // Far outside the range whatever m is; keeps the arithmetic below in int.
+  if (exp2 > 2100) return from_bits(sign | kInfBits);
+  if (exp2 < -2200) return from_bits(sign);
+  const unsigned lz = leading_zeros(m);
+  m <<= lz;
+  // Now value = (m + sticky part) * 2^(lead_exp - 63), m in [2^63, 2^64).
+  const int lead_exp = static_cast<int>(exp2) - static_cast<int>(lz) + 63;
+  if (lead_exp > 1023) return from_bits(sign | kInfBits);
+  // 53 bits when normal, fewer when subnormal.
+  unsigned drop = 11;
   if (lead_exp < -1022) {
     const int extra = -1022 - lead_exp;
-    if (extra > 53) return from_bits(sign);
+    if (extra > 53) return from_bits(sign);  // below half the smallest subnormal
     drop += static_cast<unsigned>(extra);
   }
-  uint64_t m = shift_round_even(m64, drop, false);
-  // Rebuild: m * 2^(e64 + drop). For a normal result m in [2^52, 2^53]; the
-  // carry to 2^53 bumps the exponent, which the addition below handles.
-  if (lead_exp < -1022) {
-    // Subnormal field (a carry into bit 52 makes it the smallest normal).
-    return from_bits(sign | m);
-  }
+  const uint64_t r = shift_round_even(m, drop, sticky);
+  // A subnormal field; a carry into bit 52 makes it the smallest normal.
+  if (lead_exp < -1022) return from_bits(sign | r);
+  // For a normal result r is in [2^52, 2^53]; the carry to 2^53 bumps the
+  // exponent through the addition.
   const uint64_t biased = static_cast<uint64_t>(lead_exp + 1023);
-  const uint64_t out = (biased << 52) + (m - (uint64_t{1} << 52));
-  if (out >= 0x7FF0000000000000u) return from_bits(sign | 0x7FF0000000000000u);
+  const uint64_t out = (biased << 52) + (r - (uint64_t{1} << 52));
+  if (out >= kInfBits) return from_bits(sign | kInfBits);
   return from_bits(sign | out);
 }
 

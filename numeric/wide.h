@@ -1,0 +1,39 @@
+// Bit-level helpers shared by the number primitives. Plain 64-bit integer
+// code only: no __int128 (absent on i686) and no floating-point arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace numeric {
+
+constexpr uint64_t kFracMask = (uint64_t{1} << 52) - 1;
+constexpr uint64_t kSignBit = uint64_t{1} << 63;
+constexpr uint64_t kInfBits = 0x7FF0000000000000u;
+
+inline uint64_t bits_of(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+inline double from_bits(uint64_t bits) {
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// Leading zero bits of a nonzero x.
+inline unsigned leading_zeros(uint64_t x) { return static_cast<unsigned>(__builtin_clzll(x)); }
+
+// 64 x 64 -> 128-bit product as (hi, lo).
+inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
+  const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
+  const uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  *lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
+  *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+
+}  // namespace numeric
