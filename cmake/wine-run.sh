@@ -1,0 +1,34 @@
+#!/bin/sh
+# Runs a Windows program under Wine: wine-run.sh DEFAULT-PREFIX PROGRAM [ARGS...]
+# WINEPREFIX and WINEDEBUG from the environment win over the defaults.
+#
+# One Wine session serves a whole test run. Under a lock, the first run sets
+# the prefix up (once per prefix) or starts the session: a wineserver that
+# outlives each test by a while, and Wine's background processes started with
+# their output away from the test's. A background process holding the test's
+# output open would make ctest wait for it to end, seconds per test.
+set -e
+default_prefix=$1
+shift
+: "${WINEPREFIX:=$default_prefix}"
+: "${WINEDEBUG:=-all}"
+export WINEPREFIX WINEDEBUG
+
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  # What outlives this step must not inherit the lock: "9>&-".
+  started=no
+  if wineserver --persistent=30 9>&-; then started=yes; fi
+  if [ ! -f "$WINEPREFIX/.fictdev-ready" ]; then
+    # No Mono or Gecko: nothing here needs them, and their installers would ask.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init 9>&-
+    touch "$WINEPREFIX/.fictdev-ready"
+  elif [ $started = yes ]; then
+    wine wineboot 9>&-
+  fi
+) 9>"$WINEPREFIX/.fictdev-session.lock" </dev/null >/dev/null 2>&1 || {
+  echo "wine-run.sh: cannot set up Wine in $WINEPREFIX" >&2
+  exit 1
+}
+exec wine "$@"

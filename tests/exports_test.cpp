@@ -1,0 +1,110 @@
+// The library file's export and import tables, read from disk: hosts bind by
+// name, some by ordinal, and a stray dependency makes the library fail to load
+// on a machine that lacks it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "exporttable.h"
+
+namespace {
+
+// Alphabetical: on Windows the ordinals follow this order, 1 to 80.
+const std::vector<std::string> kExpectedNames = {
+    "cdetail",      "cea",          "cead",         "ceadouble",    "ceadstr",
+    "ceb",          "cebdouble",    "cebstr",       "cnea",         "cnead",
+    "cneadouble",   "cneadstr",     "cneb",         "cnebdouble",   "cnebstr",
+    "cnsa",         "cnsad",        "cnsadouble",   "cnsadstr",     "cnsb",
+    "cnsbdouble",   "cnsbstr",      "csa",          "csad",         "csadouble",
+    "csadstr",      "csb",          "csbdouble",    "csbstr",       "ctitre",
+    "detail",       "ea",           "ead",          "eb",           "nea",
+    "nead",         "neb",          "nsa",          "nsad",         "nsb",
+    "rsa",          "rsad",         "rsb",          "sa",           "sad",
+    "sb",           "stddetail",    "stdea",        "stdead",       "stdeadouble",
+    "stdeadstr",    "stdeb",        "stdebdouble",  "stdebstr",     "stdnea",
+    "stdnead",      "stdneadouble", "stdneadstr",   "stdneb",       "stdnebdouble",
+    "stdnebstr",    "stdnsa",       "stdnsad",      "stdnsadouble", "stdnsadstr",
+    "stdnsb",       "stdnsbdouble", "stdnsbstr",    "stdrsa",       "stdrsad",
+    "stdrsb",       "stdsa",        "stdsad",       "stdsadouble",  "stdsadstr",
+    "stdsb",        "stdsbdouble",  "stdsbstr",     "stdtitre",     "titre",
+};
+
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Windows' own DLLs and its C runtime; on ELF systems the C library, its
+// maths part and its dynamic loader (thread-local storage lives there).
+bool allowed_dependency(exporttable::Format format, const std::string &name) {
+  const std::string n = lower(name);
+  if (format == exporttable::Format::kPe)
+    return n == "kernel32.dll" || n == "msvcrt.dll" || n.rfind("api-ms-win-", 0) == 0;
+  return n == "libc.so.6" || n == "libm.so.6" || n.rfind("ld-linux", 0) == 0;
+}
+
+class ExportTableTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { table_ = new exporttable::Table(exporttable::read(FICTDEV_PATH)); }
+  static void TearDownTestSuite() {
+    delete table_;
+    table_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(table_->error, "") << FICTDEV_PATH; }
+
+  static std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto &e : table_->exports) out.push_back(e.name);
+    return out;
+  }
+
+  static exporttable::Table *table_;
+};
+
+exporttable::Table *ExportTableTest::table_ = nullptr;
+
+TEST_F(ExportTableTest, ExactlyTheEightyNames) {
+  std::vector<std::string> got = names();
+  std::sort(got.begin(), got.end());
+  std::vector<std::string> missing, extra;
+  std::set_difference(kExpectedNames.begin(), kExpectedNames.end(), got.begin(), got.end(),
+                      std::back_inserter(missing));
+  std::set_difference(got.begin(), got.end(), kExpectedNames.begin(), kExpectedNames.end(),
+                      std::back_inserter(extra));
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_EQ(extra, std::vector<std::string>{});
+  EXPECT_EQ(got.size(), kExpectedNames.size()) << "a name is exported twice";
+}
+
+TEST_F(ExportTableTest, NamesCarryNoDecoration) {
+  for (const auto &name : names()) {
+    EXPECT_EQ(name.find('@'), std::string::npos) << name;
+    EXPECT_NE(name[0], '_') << name;
+  }
+}
+
+TEST_F(ExportTableTest, AlphabeticalWithOrdinalsOneToEighty) {
+  if (table_->format != exporttable::Format::kPe) GTEST_SKIP() << "ordinals exist in PE images only";
+  ASSERT_EQ(names(), kExpectedNames);
+  for (size_t i = 0; i < table_->exports.size(); ++i)
+    EXPECT_EQ(table_->exports[i].ordinal, i + 1) << table_->exports[i].name;
+}
+
+TEST_F(ExportTableTest, NoForwarders) {
+  for (const auto &e : table_->exports) EXPECT_FALSE(e.forwarded) << e.name;
+}
+
+TEST_F(ExportTableTest, ImageNamesItselfWithoutLibPrefix) {
+  if (table_->format != exporttable::Format::kPe) GTEST_SKIP() << "PE images only";
+  EXPECT_EQ(lower(table_->image_name), "fictdev.dll");
+}
+
+TEST_F(ExportTableTest, DependsOnTheSystemAndItsCRuntimeOnly) {
+  EXPECT_FALSE(table_->imports.empty());
+  for (const auto &dll : table_->imports) EXPECT_TRUE(allowed_dependency(table_->format, dll)) << dll;
+}
+
+}  // namespace
