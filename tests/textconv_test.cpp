@@ -227,7 +227,12 @@ TEST(TextToDoubleOracle, GrammarAgreesWithStrtod) {
     const size_t n = 1 + below(rng, 12);
     for (size_t k = 0; k < n; ++k) text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
     if (rng() % 3 == 0) text.insert(below(rng, text.size() + 1), "0x");
-    const double want = std::strtod(with_e(text).c_str(), nullptr), got = text_to_double(text.c_str());
+    const std::string oracle_text = with_e(text);
+    char *end = nullptr;
+    double want = std::strtod(oracle_text.c_str(), &end);
+    // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
+    if (end == oracle_text.c_str()) want = 0.0;
+    const double got = text_to_double(text.c_str());
     if (bits(want) != bits(got) && ++mismatches < 10)
       ADD_FAILURE() << "'" << text << "': want " << describe(want) << ", got " << describe(got);
   }
@@ -247,7 +252,12 @@ TEST(TextToDoubleOracle, HexFloatsAgreeWithStrtod) {
       text += (k < 3 && rng() % 3 == 0) ? '0' : kHex[rng() % (sizeof kHex - 1)];
     }
     text += "p" + std::to_string(static_cast<int>(rng() % 2300) - 1200);
-    const double want = std::strtod(with_e(text).c_str(), nullptr), got = text_to_double(text.c_str());
+    const std::string oracle_text = with_e(text);
+    char *end = nullptr;
+    double want = std::strtod(oracle_text.c_str(), &end);
+    // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
+    if (end == oracle_text.c_str()) want = 0.0;
+    const double got = text_to_double(text.c_str());
     if (bits(want) != bits(got) && ++mismatches < 10)
       ADD_FAILURE() << text << ": want " << describe(want) << ", got " << describe(got);
   }
@@ -266,7 +276,12 @@ TEST(TextToDoubleOracle, DecimalsAgreeWithStrtod) {
       text += static_cast<char>('0' + rng() % 10);
     }
     text += "eEdD"[rng() % 4] + std::to_string(static_cast<int>(rng() % 680) - 340 - static_cast<int>(n));
-    const double want = std::strtod(with_e(text).c_str(), nullptr), got = text_to_double(text.c_str());
+    const std::string oracle_text = with_e(text);
+    char *end = nullptr;
+    double want = std::strtod(oracle_text.c_str(), &end);
+    // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
+    if (end == oracle_text.c_str()) want = 0.0;
+    const double got = text_to_double(text.c_str());
     if (bits(want) != bits(got) && ++mismatches < 10)
       ADD_FAILURE() << text << ": want " << describe(want) << ", got " << describe(got);
   }
