@@ -16,8 +16,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
       if (run.error_occurred) {
-        errors_.push_back(run.benchmark_name() + ": " + run.error_message);
-        failed_.insert(run.benchmark_name());
+        // Repetitions repeat the same error: report it once.
+        if (failed_.insert(run.benchmark_name()).second)
+          errors_.push_back(run.benchmark_name() + ": " + run.error_message);
         continue;
       }
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "min") continue;
