@@ -23,7 +23,7 @@ using print::FailureKind;
 
 struct Run {
   platform::CommandLine line;
-  char separator;  // 0 until first needed: reading it loads locale data
+  print::Separator separator;
   double first_number;
   double second_number;
   platform::Library library;
@@ -37,13 +37,14 @@ uintptr_t site(F *function) {
   return reinterpret_cast<uintptr_t>(function);
 }
 
-char separator(Run &run) {
-  if (run.separator == 0) run.separator = platform::decimal_separator();
-  return run.separator;
+// A number text of digits, signs, blanks and exponent letters alone reads the
+// same whatever the separator is: the locale need not be read for it.
+char separator_for(Run &run, const char *text) {
+  return text[std::strspn(text, " +-0123456789Ee")] ? run.separator.get() : '.';
 }
 
 bool read_number(Run &run, const char *text, double *number, Failure *failure) {
-  switch (realtext::parse_real(text, separator(run), number)) {
+  switch (realtext::parse_real(text, separator_for(run, text), number)) {
     case realtext::Parse::Ok: return true;
     case realtext::Parse::Rejected: *failure = {FailureKind::ConvertError, site(read_number), text, {}}; break;
     case realtext::Parse::Overflow: *failure = {FailureKind::Overflow, site(read_number), nullptr, {}}; break;
@@ -109,7 +110,7 @@ bool dispatch(Run &run, const Command &command, Failure *failure) {
   switch (command.result) {
     case commands::Kind::Integer: print::integer(run.out, result.integer); break;
     case commands::Kind::Text: print::text(run.out, result.text); break;
-    case commands::Kind::Real: print::real(run.out, result.real, separator(run)); break;
+    case commands::Kind::Real: print::real(run.out, result.real, run.separator); break;
   }
   print::line_end(run.out);
   platform::IoError error;

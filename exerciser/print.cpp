@@ -132,9 +132,11 @@ void text(Output &out, const char *result) {
   if (result) out.put(result);
 }
 
-void real(Output &out, double result, char separator) {
+void real(Output &out, double result, Separator &separator) {
   char t[realtext::kRealTextSize];
-  const size_t n = realtext::format_real(result, separator, t);
+  const size_t n = realtext::format_real(result, '.', t);
+  // Only a text with a fraction shows the separator.
+  if (char *point = static_cast<char *>(std::memchr(t, '.', n))) *point = separator.get();
   size_t begin = 0, end = n;
   while (begin < end && static_cast<unsigned char>(t[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(t[end - 1]) <= 0x20) --end;

@@ -36,11 +36,27 @@ class Output {
   char buffer_[kBufferSize] = {};
 };
 
+// The decimal separator of the user's locale, read on first use: reading it
+// loads locale data, which costs more than all the rest of a run, so it is
+// asked for only where it can change the bytes.
+class Separator {
+ public:
+  Separator() = default;
+  explicit Separator(char known) : separator_(known) {}
+  char get() {
+    if (separator_ == 0) separator_ = platform::decimal_separator();
+    return separator_;
+  }
+
+ private:
+  char separator_ = 0;
+};
+
 // A result: an integer as the low 16 bits of its 32, unsigned; a text as its
 // bytes (a null pointer as nothing); a real in the general 18-digit form.
 void integer(Output &out, int32_t result);
 void text(Output &out, const char *result);
-void real(Output &out, double result, char separator);
+void real(Output &out, double result, Separator &separator);
 void line_end(Output &out);
 
 enum class FailureKind : uint8_t { ConvertError, Overflow, InvalidOp, AccessViolation, InOutError };

@@ -50,7 +50,8 @@ TEST_F(Print, NullTextPrintsAnEmptyLine) {
 }
 
 TEST_F(Print, RealUsesTheSeparator) {
-  print::real(out, 11.11, ',');
+  print::Separator comma(',');
+  print::real(out, 11.11, comma);
   print::line_end(out);
   EXPECT_EQ(flushed(out), "11,1099999999999994\r\n");
 }
