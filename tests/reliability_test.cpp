@@ -207,4 +207,50 @@ TEST(MebibyteExports, ReadThroughTheLibrary) {
   EXPECT_STREQ(write_analog("0", repeat('7').c_str()), "1.#INF");
 }
 
+// The wrapping rules: products, negations and conversions out of range,
+// which the sanitizer builds run under UndefinedBehaviorSanitizer.
+TEST(Wrapping, OverflowAndOutOfRangeConversions) {
+  Library lib(FICTDEV_PATH);
+  ASSERT_TRUE(lib.loaded());
+  const auto write = lib.get<decltype(&sa)>("sa");
+  const auto read_back = lib.get<decltype(&rsa)>("rsa");
+  const auto write_real = lib.get<decltype(&sad)>("sad");
+  const auto binary_double = lib.get<decltype(&stdsbdouble)>("stdsbdouble");
+  const auto binary_double_c = lib.get<decltype(&csbdouble)>("csbdouble");
+  const auto reading_double = lib.get<decltype(&stdeadouble)>("stdeadouble");
+  const auto binary_text = lib.get<decltype(&stdsbstr)>("stdsbstr");
+  ASSERT_TRUE(write && read_back && write_real && binary_double && binary_double_c && reading_double && binary_text);
+
+  EXPECT_EQ(write(1000000000, 0), 705032704);
+  EXPECT_EQ(read_back(0), -3584);
+  EXPECT_EQ(write(INT32_MAX, 0), INT32_MAX - 4);  // 5 * (2^31 - 1) mod 2^32
+  EXPECT_EQ(write(INT32_MIN, 0), INT32_MIN);
+  EXPECT_EQ(read_back(0), 0);
+  EXPECT_EQ(write(-429496730, 0), 2147483646);
+  EXPECT_EQ(write_real(1.7976931348623157e308, 0), HUGE_VAL);
+  EXPECT_EQ(write_real(-1.7e308, 0), -HUGE_VAL);
+  EXPECT_EQ(write_real(4.9406564584124654e-324, 0), 4.9406564584124654e-324);
+
+  const double indefinite = -2147483648.0;
+  EXPECT_EQ(binary_double(NAN, 0.0), indefinite);
+  EXPECT_EQ(binary_double(HUGE_VAL, 1.0), indefinite);
+  EXPECT_EQ(binary_double(1e300, 0.0), indefinite);
+  EXPECT_EQ(binary_double(2147483647.5, 0.0), indefinite);
+  EXPECT_EQ(binary_double(-2147483648.5, 0.0), indefinite);  // to even: in range
+  EXPECT_EQ(binary_double(5.0, NAN), 0.0);                      // the channel negative
+  EXPECT_EQ(binary_double_c(-1e19, 5.0), 0.0);
+  EXPECT_EQ(binary_double_c(1e19, 5.0), 0.0);
+  EXPECT_EQ(reading_double(-HUGE_VAL), -777.0);
+  EXPECT_EQ(reading_double(9.3e18), -777.0);
+
+  EXPECT_STREQ(binary_text("-4294967296", "0"), "1");
+  EXPECT_STREQ(binary_text("4294967297", "0"), "-1");
+  EXPECT_STREQ(binary_text("-2147483648", "0"), "-2147483648");
+  EXPECT_STREQ(binary_text("&HFFFFFFFFFFFF", "0"), "-1");
+  EXPECT_STREQ(binary_text(("&B" + std::string(70, '1')).c_str(), "1"), "-1");
+  EXPECT_STREQ(binary_text(("&O" + std::string(30, '7')).c_str(), "1"), "-1");
+  EXPECT_EQ(textconv::text_to_double("&H8000000000000000"), -9223372036854775808.0);
+  EXPECT_EQ(textconv::text_to_double("&HFFFFFFFFFFFFFFFFFF"), -1.0);
+}
+
 }  // namespace
