@@ -4,8 +4,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <link.h>
 #include <locale.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,6 +40,39 @@ IoError from_errno(int error) {
     default: return {error, false};
   }
 }
+
+// The loaded segments of a native ELF file lie within its size. Anything else
+// (too short, not ELF, another class) dlopen rejects from the header alone.
+bool segments_within(int fd, uint64_t size) {
+  ElfW(Ehdr) header;
+  if (pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return true;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return true;
+  if (header.e_ident[EI_CLASS] != (__ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32)) return true;
+  if (header.e_phentsize != sizeof(ElfW(Phdr))) return true;
+  if (header.e_phoff > size || header.e_phnum * uint64_t{sizeof(ElfW(Phdr))} > size - header.e_phoff) return false;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    const off_t at = static_cast<off_t>(header.e_phoff + i * uint64_t{sizeof segment});
+    if (pread(fd, &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) return false;
+    if (segment.p_type == PT_LOAD && (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+      return false;
+  }
+  return true;
+}
+
+// dlopen maps a library's segments as its header describes them and touches
+// them at once: a file cut short ends the process with SIGBUS, and a FIFO
+// blocks it. Only a regular file whose segments it holds is handed over.
+bool loadable(const char *path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && segments_within(fd, static_cast<uint64_t>(st.st_size));
+  close(fd);
+  return ok;
+}
+
+Library open_library(const char *path) { return loadable(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr; }
 
 }  // namespace
 
@@ -113,13 +148,13 @@ Library load_library(const char *path) {
   if (path[0] == '\0') return nullptr;
   // dlopen would search the system's library path for a bare name; here a
   // bare name is a file in the current directory, as any other path.
-  if (std::strchr(path, '/')) return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (std::strchr(path, '/')) return open_library(path);
   const size_t len = std::strlen(path);
   char *local = static_cast<char *>(std::malloc(len + 3));
   if (!local) return nullptr;
   std::memcpy(local, "./", 2);
   std::memcpy(local + 2, path, len + 1);
-  Library library = dlopen(local, RTLD_NOW | RTLD_LOCAL);
+  Library library = open_library(local);
   std::free(local);
   return library;
 }

@@ -48,7 +48,50 @@ std::vector<std::string> launcher() {
   return words;
 }
 
-enum class Lib { None, Fixture, Fictdev, Noisy, Missing };
+enum class Lib { None, Fixture, Fictdev, Noisy, Missing, Partial, Text, Empty, Truncated, Directory };
+
+std::string library(Lib lib);
+
+// Files that are not libraries, made once in a directory of their own and
+// removed at exit.
+class NotLibraries {
+ public:
+  static const NotLibraries &get() {
+    static const NotLibraries files;
+    return files;
+  }
+  std::string dir;
+
+ private:
+  NotLibraries() {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fictcall_bad_XXXXXX";
+    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    dir = pattern;
+    write_file("text.so", "not a shared library\n");
+    write_file("empty.so", "");
+    // A real library's first bytes: a valid header, its segments cut off.
+    std::string head;
+    const int fd = open(library(Lib::Fixture).c_str(), O_RDONLY);
+    char chunk[4096];
+    const ssize_t n = fd >= 0 ? read(fd, chunk, sizeof chunk) : -1;
+    if (n > 0) head.assign(chunk, static_cast<size_t>(n));
+    if (fd >= 0) close(fd);
+    write_file("truncated.so", head);
+    mkdir((dir + "/directory.so").c_str(), 0755);
+  }
+  ~NotLibraries() {
+    for (const char *name : {"text.so", "empty.so", "truncated.so"}) unlink((dir + "/" + name).c_str());
+    rmdir((dir + "/directory.so").c_str());
+    rmdir(dir.c_str());
+  }
+  void write_file(const char *name, const std::string &bytes) const {
+    const int fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+      ADD_FAILURE() << "cannot write " << name;
+    if (fd >= 0) close(fd);
+  }
+};
 
 std::string library(Lib lib) {
   switch (lib) {
@@ -56,6 +99,15 @@ std::string library(Lib lib) {
     case Lib::Fictdev: return setting("FICTCALL_FICTDEV", FICTDEV_PATH);
     case Lib::Noisy: return setting("FICTCALL_NOISY", FICTCALL_NOISY_PATH);
     case Lib::Missing: return "/nonexistent/libnothing.so";
+#ifdef FICTCALL_PARTIAL_PATH
+    case Lib::Partial: return setting("FICTCALL_PARTIAL", FICTCALL_PARTIAL_PATH);
+#else
+    case Lib::Partial: return setting("FICTCALL_PARTIAL", "");
+#endif
+    case Lib::Text: return NotLibraries::get().dir + "/text.so";
+    case Lib::Empty: return NotLibraries::get().dir + "/empty.so";
+    case Lib::Truncated: return NotLibraries::get().dir + "/truncated.so";
+    case Lib::Directory: return NotLibraries::get().dir + "/directory.so";
     case Lib::None: break;
   }
   return "";
@@ -463,6 +515,45 @@ std::vector<Row> loading() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loading, Runs, testing::ValuesIn(loading()), row_name);
+
+// Paths that name no library: the load fails quietly, every binding stays
+// empty, and a command ends with the missing-binding report.
+std::vector<Row> not_libraries() {
+  std::vector<Row> rows;
+  for (const auto &[name, lib] : std::vector<std::pair<std::string, Lib>>{
+           {"TextFile", Lib::Text}, {"EmptyFile", Lib::Empty}, {"TruncatedLibrary", Lib::Truncated},
+           {"Directory", Lib::Directory}}) {
+    rows.push_back(fail(name, lib, {"ea", "0"}, kAccess, kAccessMessage));
+    rows.push_back(fail(name + "TextCommand", lib, {"cnsbstr", "1"}, kAccess, kAccessMessage));
+    rows.push_back(ok(name + "UnknownCommand", lib, {"xyz"}, ""));
+    rows.push_back(fail(name + "NumberReadFirst", lib, {"ea", "abc"}, kConvert, not_a_number("abc")));
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(NotALibrary, Runs, testing::ValuesIn(not_libraries()), row_name);
+
+// A library with four of the names (ea, sa, cnsbstr, stdsadstr): those
+// commands work, every other one finds its binding empty.
+std::vector<Row> partial_library() {
+  if (library(Lib::Partial).empty()) return {};
+  const Lib P = Lib::Partial;
+  return {
+      ok("OneNumber", P, {"ea", "7"}, "1007\r\n"),
+      ok("TwoNumbers", P, {"sa", "3", "4"}, "5034\r\n"),
+      ok("Text", P, {"cnsbstr", "7"}, "cnsbstr(T:'7')\r\n"),
+      ok("TwoTexts", P, {"stdsadstr", "3", "4"}, "stdsadstr(T:'3',T:'4')\r\n"),
+      fail("MissingName", P, {"nea", "7"}, kAccess, kAccessMessage),
+      fail("MissingOtherFamily", P, {"stdea", "7"}, kAccess, kAccessMessage),
+      fail("MissingNoParameter", P, {"titre"}, kAccess, kAccessMessage),
+      fail("MissingReal", P, {"sad", "7", "2.5"}, kAccess, kAccessMessage),
+      fail("MissingText", P, {"stdnsbstr", "7"}, kAccess, kAccessMessage),
+      ok("UnknownCommand", P, {"xyz"}, ""),
+  };
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Runs);
+INSTANTIATE_TEST_SUITE_P(PartialLibrary, Runs, testing::ValuesIn(partial_library()), row_name);
 
 TEST(Loading, LibraryWithoutTheExportStillLoads) {
   const Outcome got = run(Launch{{library(Lib::Noisy), "ea", "0"}});

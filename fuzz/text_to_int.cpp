@@ -1,0 +1,67 @@
+// text_to_int against strtoul under the "C" locale for the decimal form and
+// a reference reader for the '&' forms; int_to_text against "%d" and back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "oracle.h"
+#include "textconv.h"
+
+namespace {
+
+int digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 16;
+}
+
+int32_t reference(const char *text) {
+  const char *p = text;
+  while (*p == ' ') ++p;
+  if (p[0] == '&' && p[1] != '\0') {
+    uint32_t radix = 8;
+    const char *q = p + 1;
+    if (*q == 'B' || *q == 'b') radix = 2, ++q;
+    else if (*q == 'H' || *q == 'h') radix = 16, ++q;
+    else if (*q == 'O' || *q == 'o') ++q;
+    uint32_t v = 0;
+    for (; digit(*q) < static_cast<int>(radix); ++q) v = v * radix + static_cast<uint32_t>(digit(*q));
+    return static_cast<int32_t>(v);
+  }
+  const char *q = p;
+  while (*q == ' ' || (*q >= '\t' && *q <= '\r')) ++q;
+  const bool negative = *q == '-';
+  errno = 0;
+  const unsigned long r = strtoul_l(p, nullptr, 10, oracle::c_locale());
+  // strtoul negates in its own width; take the magnitude back.
+  const uint64_t magnitude = errno == ERANGE ? UINT64_MAX : negative ? 0 - uint64_t{r} : uint64_t{r};
+  uint32_t u = magnitude > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(magnitude);
+  if (negative) u = 0 - u;
+  return static_cast<int32_t>(u);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string input(reinterpret_cast<const char *>(data), size);
+  const int32_t got = textconv::text_to_int(input.c_str());
+  const int32_t want = reference(input.c_str());
+  if (got != want) oracle::disagree("text_to_int", input, std::to_string(got), std::to_string(want));
+
+  if (size >= 4) {
+    int32_t n;
+    std::memcpy(&n, data, sizeof n);
+    char out[textconv::kIntTextSize + 8];
+    std::memset(out, 'x', sizeof out);
+    const size_t length = textconv::int_to_text(n, out);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%d", n);
+    if (length != std::strlen(out) || std::string(out) != expected || out[length + 1] != 'x')
+      oracle::disagree("int_to_text", std::to_string(n), out, expected);
+    if (textconv::text_to_int(out) != n) oracle::disagree("int_to_text read back", out, "", std::to_string(n));
+  }
+  return 0;
+}
