@@ -103,6 +103,9 @@ TEST_F(ExportTableTest, ImageNamesItselfWithoutLibPrefix) {
 }
 
 TEST_F(ExportTableTest, DependsOnTheSystemAndItsCRuntimeOnly) {
+#if defined(FICTDEV_SANITIZED)
+  GTEST_SKIP() << "a sanitizer build loads the sanitizer runtimes and libstdc++ by design";
+#endif
   EXPECT_FALSE(table_->imports.empty());
   for (const auto &dll : table_->imports) EXPECT_TRUE(allowed_dependency(table_->format, dll)) << dll;
 }
