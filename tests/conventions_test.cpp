@@ -282,8 +282,12 @@ TEST_P(ConventionTest, StackRegistersAndResult) {
   const bool real = c.result.kind == Result::kReal;
 
   // Windows promises a caller's stack only 4-byte alignment.
+  // The alignment goes into each message, not into a SCOPED_TRACE: on Windows
+  // GoogleTest starts a thread for the first SCOPED_TRACE of a thread, this
+  // test ends a millisecond later, and Wine (i386) kills with SIGSEGV a process
+  // that ends while one of its threads is still starting.
   for (uint32_t misalign : {0u, 4u, 8u, 12u}) {
-    SCOPED_TRACE("ESP mod 16 = " + std::to_string(misalign));
+    const std::string at = "ESP mod 16 = " + std::to_string(misalign);
     Probe p{};
     p.fn = fn;
     p.args = words.data();
@@ -292,27 +296,30 @@ TEST_P(ConventionTest, StackRegistersAndResult) {
     p.pop_real = real;
     probe_call(&p);
 
-    EXPECT_EQ(p.esp_before % 16, misalign);
+    EXPECT_EQ(p.esp_before % 16, misalign) << at;
     EXPECT_EQ(p.esp_after - p.esp_before, removed)
+        << at << ": "
         << (cdecl_export ? "a cdecl export must leave its arguments to the caller"
                          : "a stdcall export must remove its arguments");
-    EXPECT_EQ(p.ebx, kEbx);
-    EXPECT_EQ(p.esi, kEsi);
-    EXPECT_EQ(p.edi, kEdi);
-    EXPECT_EQ(x87_depth(p.env_before), 0);
-    EXPECT_EQ(control_word(p.env_after), control_word(p.env_before)) << "an export changed the x87 mode";
+    EXPECT_EQ(p.ebx, kEbx) << at;
+    EXPECT_EQ(p.esi, kEsi) << at;
+    EXPECT_EQ(p.edi, kEdi) << at;
+    EXPECT_EQ(x87_depth(p.env_before), 0) << at;
+    EXPECT_EQ(control_word(p.env_after), control_word(p.env_before))
+        << at << ": an export changed the x87 mode";
     if (real) {
-      EXPECT_EQ(x87_depth(p.env_after), 1) << "a real result comes back in ST(0), alone";
-      EXPECT_EQ(x87_depth(p.env_popped), 0);
-      EXPECT_EQ(p.st0, c.result.d);
+      EXPECT_EQ(x87_depth(p.env_after), 1) << at << ": a real result comes back in ST(0), alone";
+      EXPECT_EQ(x87_depth(p.env_popped), 0) << at;
+      EXPECT_EQ(p.st0, c.result.d) << at;
     } else {
-      EXPECT_EQ(x87_depth(p.env_after), 0) << "an integer or text result leaves the x87 stack empty";
+      EXPECT_EQ(x87_depth(p.env_after), 0)
+          << at << ": an integer or text result leaves the x87 stack empty";
       if (c.result.kind == Result::kInt) {
-        EXPECT_EQ(static_cast<int32_t>(p.eax), c.result.i);
+        EXPECT_EQ(static_cast<int32_t>(p.eax), c.result.i) << at;
       } else {
         const char *text = reinterpret_cast<const char *>(static_cast<uintptr_t>(p.eax));
-        ASSERT_NE(text, nullptr);
-        EXPECT_STREQ(text, c.result.text);
+        ASSERT_NE(text, nullptr) << at;
+        EXPECT_STREQ(text, c.result.text) << at;
       }
     }
     if (HasFailure()) break;  // the other alignments would only repeat it
