@@ -272,8 +272,8 @@ Outcome run(const Launch &launch) {
 
   const pid_t pid = fork();
   if (pid == 0) {
-    // Only 0 and 1 stay open: a process that outlives the child (a Wine
-    // session's) must not hold the output's pipe open under another number.
+    // No second descriptor of the output may stay open: a process that
+    // outlives the child (a Wine session's) would hold the pipe open with it.
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
     if (null_fd > 1) close(null_fd);
