@@ -118,9 +118,11 @@ bool write_output(const char *data, size_t n, IoError *error) {
 }
 
 size_t program_name(char *out) {
-  char path[MAX_PATH + 1];
+  // Room for the longest path the system has, so that the name at its end
+  // is never cut off.
+  static char path[32768];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n >= sizeof path) n = sizeof path - 1;  // cut, and maybe not terminated
+  if (n >= sizeof path) n = sizeof path - 1;
   path[n] = '\0';
   const char *base = path;
   for (const char *p = path; *p; ++p)
