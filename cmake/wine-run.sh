@@ -2,6 +2,12 @@
 # Runs a Windows program under Wine: wine-run.sh DEFAULT-PREFIX PROGRAM [ARGS...]
 # WINEPREFIX and WINEDEBUG from the environment win over the defaults.
 #
+# Wine keeps the settings of the locale it takes from LANG and LC_* in the
+# prefix's registry, which all processes of a session share: programs under
+# different locales running at once would read each other's. A run whose
+# environment names a locale gets a prefix of its own for it, inside the
+# first one.
+#
 # One Wine session serves a whole test run. Under a lock, the first run sets
 # the prefix up (once per prefix) or starts the session: a wineserver that
 # outlives each test by a while, and Wine's background processes started with
@@ -12,6 +18,8 @@ default_prefix=$1
 shift
 : "${WINEPREFIX:=$default_prefix}"
 : "${WINEDEBUG:=-all}"
+locale=$(env | grep -E '^(LANG|LC_[A-Z]+)=' | LC_ALL=C sort | tr -c 'A-Za-z0-9._=\n-' '_' | paste -sd+ -) || true
+if [ -n "$locale" ]; then WINEPREFIX=$WINEPREFIX/.locales/$locale; fi
 export WINEPREFIX WINEDEBUG
 
 mkdir -p "$WINEPREFIX"

@@ -4,6 +4,13 @@
 // The program and the libraries are the build's unless FICTCALL_PROGRAM,
 // FICTCALL_FICTDEV, FICTCALL_FIXTURE or FICTCALL_NOISY name others;
 // FICTCALL_LAUNCHER (for example "wine") is put before the program.
+//
+// A program whose name ends in .exe is a Windows one, run under the launcher
+// through FICTCALL_EXACT_LAUNCHER: that program starts it with a command line
+// the test writes byte for byte, as the Windows program splits it itself.
+// Library paths are then given in Windows form. The build's own program and
+// libraries, those of this test's native build, then serve as the reference
+// that the Windows build's output bytes must equal.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -18,6 +25,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,39 @@ const std::string &program() {
   static const std::string path = setting("FICTCALL_PROGRAM", FICTCALL_PATH);
   return path;
 }
+
+bool ends_with(const std::string &s, const std::string &end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+bool windows() {
+  static const bool is = ends_with(program(), ".exe");
+  return is;
+}
+
+// A path of this machine as a Windows program under Wine names it: under Z:,
+// and with the UTF-8 of the file names (é, €) as the bytes of the code page,
+// Windows-1252.
+std::string windows_path(const std::string &path) {
+  std::string w = !path.empty() && path[0] == '/' ? "Z:" : "";
+  for (size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c == '/') {
+      w += '\\';
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < path.size()) {
+      w += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(path[++i]) & 0x3F));
+    } else if (path.compare(i, 3, "\xE2\x82\xAC") == 0) {
+      w += '\x80';
+      i += 2;
+    } else {
+      w += path[i];
+    }
+  }
+  return w;
+}
+
+// A path as the program under test takes it.
+std::string path_arg(const std::string &path) { return windows() ? windows_path(path) : path; }
 
 std::vector<std::string> launcher() {
   std::vector<std::string> words;
@@ -93,7 +134,8 @@ class NotLibraries {
   }
 };
 
-std::string library(Lib lib) {
+// The library's file on this machine.
+std::string library_file(Lib lib) {
   switch (lib) {
     case Lib::Fixture: return setting("FICTCALL_FIXTURE", FICTCALL_FIXTURE_PATH);
     case Lib::Fictdev: return setting("FICTCALL_FICTDEV", FICTDEV_PATH);
@@ -111,6 +153,19 @@ std::string library(Lib lib) {
     case Lib::None: break;
   }
   return "";
+}
+
+// The library's path as the program under test takes it.
+std::string library(Lib lib) { return lib == Lib::None ? "" : path_arg(library_file(lib)); }
+
+// The native build's own library, the reference for the Windows build.
+std::string native_library(Lib lib) {
+  switch (lib) {
+    case Lib::Fixture: return FICTCALL_FIXTURE_PATH;
+    case Lib::Fictdev: return FICTDEV_PATH;
+    case Lib::Noisy: return FICTCALL_NOISY_PATH;
+    default: return library_file(lib);
+  }
 }
 
 std::string base_name(const std::string &path) {
@@ -132,6 +187,10 @@ struct Launch {
   Sink sink = Sink::Pipe;
   std::string cwd;
   std::string program = {};  // another copy of the program
+  // Windows: the whole command line, argument 0 included, instead of one
+  // made from args.
+  const std::string *line = nullptr;
+  bool native = false;  // the native build's program, directly, with args as they are
 };
 
 struct Outcome {
@@ -159,10 +218,61 @@ void read_all(int fd, std::string *into) {
   }
 }
 
+// An argument on a Windows command line: quoted when it holds a separator or
+// is empty (which the program then skips). A quote cannot be passed.
+std::string windows_argument(const std::string &arg) {
+  bool plain = !arg.empty();
+  for (const char c : arg) plain = plain && static_cast<unsigned char>(c) > 0x20;
+  if (arg.find('"') != std::string::npos) ADD_FAILURE() << "no quote can be passed inside an argument: " << arg;
+  return plain ? arg : "\"" + arg + "\"";
+}
+
+std::string windows_line(const std::string &program_path, const std::vector<std::string> &args) {
+  std::string line = "\"" + windows_path(program_path) + "\"";
+  for (const std::string &a : args) line += " " + windows_argument(a);
+  return line;
+}
+
+const std::string &exact_launcher() {
+  static const std::string path = setting("FICTCALL_EXACT_LAUNCHER", "");
+  return path;
+}
+
+// The file the exact launcher reads: the program's path, a line feed, and the
+// command line. Removed by the destructor.
+struct LineFile {
+  std::string path;
+  explicit LineFile(const std::string &line) {
+    const char *tmp = getenv("TMPDIR");
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fictcall_line_XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      ADD_FAILURE() << "cannot write the command line to " << path;
+    if (fd >= 0) close(fd);
+  }
+  ~LineFile() { unlink(path.c_str()); }
+  LineFile(const LineFile &) = delete;
+  LineFile &operator=(const LineFile &) = delete;
+};
+
 Outcome run(const Launch &launch) {
-  std::vector<std::string> words = launcher();
-  words.push_back(launch.program.empty() ? program() : launch.program);
-  words.insert(words.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> words;
+  std::unique_ptr<LineFile> line_file;
+  const std::string &target = launch.program.empty() ? program() : launch.program;
+  if (launch.native) {
+    words.push_back(FICTCALL_PATH);
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
+  } else if (windows()) {
+    if (exact_launcher().empty()) ADD_FAILURE() << "FICTCALL_EXACT_LAUNCHER is not set";
+    line_file = std::make_unique<LineFile>(windows_path(target) + "\n" +
+                                           (launch.line ? *launch.line : windows_line(target, launch.args)));
+    words = launcher();
+    words.insert(words.end(), {exact_launcher(), windows_path(line_file->path)});
+  } else {
+    words = launcher();
+    words.push_back(target);
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
+  }
   std::vector<char *> argv;
   for (std::string &w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -214,10 +324,14 @@ Outcome run(const Launch &launch) {
 
   const pid_t pid = fork();
   if (pid == 0) {
+    // No second descriptor of the output may stay open: a process that
+    // outlives the child (a Wine session's) would hold the pipe open with it.
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, 0);
+    if (null_fd > 1) close(null_fd);
     if (out_fd >= 0) {
       dup2(out_fd, 1);
+      if (out_fd != 1) close(out_fd);
     } else {
       close(1);
     }
@@ -322,6 +436,8 @@ struct Row {
   std::string out;
   const char *report = nullptr;
   std::vector<std::string> env = {};
+  const char *not_on_windows = nullptr;  // why the row does not hold there
+  bool only_on_windows = false;
 };
 
 void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
@@ -336,12 +452,22 @@ Row fail(std::string name, Lib lib, std::vector<std::string> args, const char *k
   return Row{std::move(name), lib, std::move(args), std::move(message), kind, std::move(env)};
 }
 
-std::string row_name(const testing::TestParamInfo<Row> &info) { return info.param.name; }
+Row posix_only(Row row, const char *reason) {
+  row.not_on_windows = reason;
+  return row;
+}
+
+template <typename R>
+std::string row_name(const testing::TestParamInfo<R> &info) {
+  return info.param.name;
+}
 
 class Runs : public testing::TestWithParam<Row> {};
 
 TEST_P(Runs, OutputAndExitCode) {
   const Row &row = GetParam();
+  if (row.not_on_windows && windows()) GTEST_SKIP() << row.not_on_windows;
+  if (row.only_on_windows && !windows()) GTEST_SKIP() << "a Windows row";
   SKIP_WITHOUT_COMMA_LOCALE(row.env);
   std::vector<std::string> args;
   if (row.lib != Lib::None) args.push_back(library(row.lib));
@@ -414,14 +540,17 @@ std::vector<Row> every_command() {
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCommand, Runs, testing::ValuesIn(every_command()), row_name);
+INSTANTIATE_TEST_SUITE_P(EveryCommand, Runs, testing::ValuesIn(every_command()), row_name<Row>);
 
 // --- Arguments, numbers and parameters, against the fixture ----------------
 
 std::vector<Row> fixture_edges() {
   const Lib F = Lib::Fixture;
-  const std::string long_digits = std::string(99999, '0') + "7";
-  const std::string long_word = std::string(99999, 'x') + "y";
+  // Longer than any buffer of the program; a Windows command line holds at
+  // most 32767 characters.
+  const size_t long_size = windows() ? 30000 : 100000;
+  const std::string long_digits = std::string(long_size - 1, '0') + "7";
+  const std::string long_word = std::string(long_size - 1, 'x') + "y";
   return {
       // defaults: first number 11, second 22
       ok("DefaultFirstNumber", F, {"ea"}, "1011\r\n"),
@@ -430,7 +559,8 @@ std::vector<Row> fixture_edges() {
       ok("DefaultRealWrite", F, {"sad"}, "8011022\r\n"),
       ok("DefaultSingleWrite", F, {"stdsas"}, "55011022\r\n"),
       // the count of arguments
-      ok("EmptyArgumentEndsTheLine", F, {"ea", "", "abc"}, "1011\r\n"),
+      posix_only(ok("EmptyArgumentEndsTheLine", F, {"ea", "", "abc"}, "1011\r\n"),
+                 "Windows skips an empty quoted pair like a separator: see the Windows/CommandLine rows"),
       ok("EmptyCommandMatchesNothing", F, {"", "7"}, ""),
       ok("ArgumentsPastTheFourthIgnored", F, {"sa", "3", "4", "abc", "def"}, "5034\r\n"),
       fail("FourthArgumentReadForOneNumberCommand", F, {"ea", "7", "abc"}, kConvert, not_a_number("abc")),
@@ -496,7 +626,7 @@ std::vector<Row> fixture_edges() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixture, Runs, testing::ValuesIn(fixture_edges()), row_name);
+INSTANTIATE_TEST_SUITE_P(Fixture, Runs, testing::ValuesIn(fixture_edges()), row_name<Row>);
 
 // --- Loading ----------------------------------------------------------------
 
@@ -514,7 +644,7 @@ std::vector<Row> loading() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Loading, Runs, testing::ValuesIn(loading()), row_name);
+INSTANTIATE_TEST_SUITE_P(Loading, Runs, testing::ValuesIn(loading()), row_name<Row>);
 
 // Paths that name no library: the load fails quietly, every binding stays
 // empty, and a command ends with the missing-binding report.
@@ -617,9 +747,18 @@ std::vector<Row> against_fictdev() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Fictdev, Runs, testing::ValuesIn(against_fictdev()), row_name);
+INSTANTIATE_TEST_SUITE_P(Fictdev, Runs, testing::ValuesIn(against_fictdev()), row_name<Row>);
 
 // --- The user's decimal separator --------------------------------------------
+
+const char kSystemLocale[] =
+    "the Windows build reads the system default locale, which Wine takes from LC_ALL, LC_CTYPE or LANG";
+
+Row windows_only(Row row) {
+  row.name = "Windows_" + row.name;
+  row.only_on_windows = true;
+  return row;
+}
 
 std::vector<Row> separators() {
   const Lib D = Lib::Fictdev, F = Lib::Fixture;
@@ -633,18 +772,25 @@ std::vector<Row> separators() {
       ok("TextPassedAsTypedUnderComma", F, {"stdsadstr", "2,5", "0"}, "stdsadstr(T:'2,5',T:'0')\r\n", kComma),
       ok("LibraryTextKeepsItsPoint", D, {"stdsadstr", "3", "0"}, "3.3\r\n", kComma),
       fail("HighBytesUnchangedUnderUtf8", F, {"nea", "\xE9\xFF"}, kConvert, not_a_number("\xE9\xFF"), kComma),
-      ok("NumericCategory", D, {"ead", "1"}, "11,1099999999999994\r\n", {"LC_NUMERIC=fr_FR.UTF-8"}),
+      posix_only(ok("NumericCategory", D, {"ead", "1"}, "11,1099999999999994\r\n", {"LC_NUMERIC=fr_FR.UTF-8"}),
+                 kSystemLocale),
       ok("Lang", D, {"ead", "1"}, "11,1099999999999994\r\n", {"LANG=fr_FR.UTF-8"}),
       ok("AllOverridesNumeric", D, {"ead", "1"}, "11.1099999999999994\r\n",
          {"LC_ALL=C", "LC_NUMERIC=fr_FR.UTF-8"}),
-      ok("NumericOverridesLang", D, {"ead", "1"}, "11.1099999999999994\r\n",
-         {"LC_NUMERIC=C", "LANG=fr_FR.UTF-8"}),
+      posix_only(ok("NumericOverridesLang", D, {"ead", "1"}, "11.1099999999999994\r\n",
+                    {"LC_NUMERIC=C", "LANG=fr_FR.UTF-8"}),
+                 kSystemLocale),
+      // Windows: Wine's system locale follows LC_ALL, LC_CTYPE and LANG
+      windows_only(ok("CharacterTypeSetsTheSystemLocale", D, {"ead", "1"}, "11,1099999999999994\r\n",
+                      {"LC_CTYPE=fr_FR.UTF-8"})),
+      windows_only(ok("NumericCategoryIsNotTheSystemLocale", D, {"ead", "1"}, "11,1099999999999994\r\n",
+                      {"LC_NUMERIC=C", "LANG=fr_FR.UTF-8"})),
       ok("UnknownLocaleGivesPoint", D, {"ead", "1"}, "11.1099999999999994\r\n", {"LC_ALL=xx_YY.UTF-8"}),
       ok("NoLocaleVariableGivesPoint", D, {"ead", "1"}, "11.1099999999999994\r\n"),
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Separator, Runs, testing::ValuesIn(separators()), row_name);
+INSTANTIATE_TEST_SUITE_P(Separator, Runs, testing::ValuesIn(separators()), row_name<Row>);
 
 // --- Standard output as a file, a full device, nothing, a dead pipe, a terminal
 
@@ -699,6 +845,9 @@ TEST(Output, PipeWithoutReaderFailsTheRunWithoutSignal) {
 }
 
 TEST(Output, Terminal) {
+  if (windows())
+    GTEST_SKIP() << "Wine puts a console of its own between the program and a terminal and re-encodes what "
+                    "reaches it: see Output.ConsoleUnderWine";
   Outcome got = run(Launch{{library(Lib::Fictdev), "ead", "1"}, {}, Sink::Terminal});
   EXPECT_TRUE(same_output(got.out, "11.1099999999999994\r\n"));
   EXPECT_EQ(got.exit_code, 0);
@@ -708,6 +857,18 @@ TEST(Output, Terminal) {
   EXPECT_TRUE(same_output(got.out, "cdetail()" + all_bytes + "\r\n"));
   got = run(Launch{{library(Lib::Fictdev), "crsa", "0"}, {}, Sink::Terminal});
   EXPECT_TRUE(same_report(got.out, kAccess, kAccessMessage));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+// Under Wine a terminal is a console, written line by line; what reaches the
+// terminal is Wine's rendering of it, so only the ASCII text is compared.
+TEST(Output, ConsoleUnderWine) {
+  if (!windows()) GTEST_SKIP() << "a Windows test";
+  Outcome got = run(Launch{{library(Lib::Fictdev), "ead", "1"}, {}, Sink::Terminal});
+  EXPECT_NE(got.out.find("11.1099999999999994"), std::string::npos) << escaped(got.out);
+  EXPECT_EQ(got.exit_code, 0);
+  got = run(Launch{{library(Lib::Fictdev), "crsa", "0"}, {}, Sink::Terminal});
+  EXPECT_NE(got.out.find("EAccessViolation"), std::string::npos) << escaped(got.out);
   EXPECT_EQ(got.exit_code, 1);
 }
 
@@ -730,39 +891,75 @@ TEST(ReportPlace, DifferentSitesDifferentPlaces) {
   EXPECT_NE(access, invalid);
 }
 
+// Wine reads file names in the locale's character set: without a locale,
+// ASCII, so a name with é needs a UTF-8 one.
+std::vector<std::string> utf8_file_names() {
+  return windows() ? std::vector<std::string>{"LC_ALL=C.UTF-8"} : std::vector<std::string>{};
+}
+
+// A directory made for one test, removed with what it holds.
+struct TempDir {
+  std::string path;
+  explicit TempDir(const char *stem) {
+    const char *tmp = getenv("TMPDIR");
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "_XXXXXX";
+    if (!mkdtemp(path.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  }
+  ~TempDir() {
+    const std::string command = "rm -rf '" + path + "'";
+    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path;
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+};
+
+bool copy_file(const std::string &from, const std::string &to) {
+  const std::string command = "cp '" + from + "' '" + to + "'";
+  return system(command.c_str()) == 0;
+}
+
 TEST(ReportProgramName, CutTo63Bytes) {
-  char dir[] = "/tmp/fictcall_name_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const TempDir dir("fictcall_name");
+  // A Windows program sees file names in its code page, where Wine stores
+  // them in UTF-8: the name with é as its one byte, the file as two.
   const std::string name = std::string(60, 'n') + "\xE9" "-0123456789";
-  const std::string copy = std::string(dir) + "/" + name;
-  const std::string command = "cp '" + program() + "' '" + copy + "'";
-  ASSERT_EQ(system(command.c_str()), 0);
-  const Outcome got = run(Launch{{library(Lib::Fictdev), "ea", "abc"}, {}, Sink::Pipe, "", copy});
+  const std::string file = windows() ? std::string(60, 'n') + "\xC3\xA9" "-0123456789.exe" : name;
+  const std::string copy = dir.path + "/" + file;
+  ASSERT_TRUE(copy_file(program(), copy));
+  const Outcome got = run(Launch{{library(Lib::Fictdev), "ea", "abc"}, utf8_file_names(), Sink::Pipe, "", copy});
   const std::string head = "Exception EConvertError dans le module " + name.substr(0, 63) + " \xE0 ";
   EXPECT_EQ(got.out.substr(0, head.size()), head) << escaped(got.out);
   EXPECT_EQ(got.exit_code, 1);
-  unlink(copy.c_str());
-  rmdir(dir);
 }
 
 // --- Library paths ----------------------------------------------------------------
 
 TEST(LibraryPath, NameWithoutSlashIsInTheCurrentDirectory) {
-  const std::string lib = library(Lib::Fixture);
+  const std::string lib = library_file(Lib::Fixture);
   const Outcome got = run(Launch{{base_name(lib), "ea", "7"}, {}, Sink::Pipe, dir_name(lib)});
   EXPECT_TRUE(same_output(got.out, "1007\r\n"));
 }
 
 TEST(LibraryPath, NameWithoutSlashIsNotSearchedFor) {
-  const std::string lib = library(Lib::Fixture);
+  if (windows()) GTEST_SKIP() << "Windows looks a bare name up along its search path: see BareNameOnThePath";
+  const std::string lib = library_file(Lib::Fixture);
   const Outcome got =
       run(Launch{{base_name(lib), "ea", "7"}, {"LD_LIBRARY_PATH=" + dir_name(lib)}, Sink::Pipe, "/"});
   EXPECT_TRUE(same_report(got.out, kAccess, kAccessMessage));
   EXPECT_EQ(got.exit_code, 1);
 }
 
+TEST(LibraryPath, BareNameOnThePath) {
+  if (!windows()) GTEST_SKIP() << "a Windows test";
+  const std::string lib = library_file(Lib::Fixture);
+  const Outcome got =
+      run(Launch{{base_name(lib), "ea", "7"}, {"WINEPATH=" + windows_path(dir_name(lib))}, Sink::Pipe, "/"});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n"));
+}
+
 TEST(LibraryPath, LongPathUsedWhole) {
-  const std::string lib = library(Lib::Fixture);
+  if (windows()) GTEST_SKIP() << "the Windows build keeps the first 255 characters: see FirstCharactersUsed";
+  const std::string lib = library_file(Lib::Fixture);
   std::string path = dir_name(lib);
   while (path.size() < 600) path += "/.";
   path += "/" + base_name(lib);
@@ -770,15 +967,278 @@ TEST(LibraryPath, LongPathUsedWhole) {
   EXPECT_TRUE(same_output(got.out, "1007\r\n"));
 }
 
-TEST(LibraryPath, HighBytesInPath) {
-  char dir[] = "/tmp/fictcall_path_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string link = std::string(dir) + "/lib\xE9\x80\xFF.so";
-  ASSERT_EQ(symlink(library(Lib::Fixture).c_str(), link.c_str()), 0);
-  const Outcome got = run(Launch{{link, "ea", "7"}});
-  EXPECT_TRUE(same_output(got.out, "1007\r\n"));
-  unlink(link.c_str());
-  rmdir(dir);
+// Windows: the path is held in 256 bytes, its first 255 characters used.
+TEST(LibraryPath, FirstCharactersUsed) {
+  if (!windows()) GTEST_SKIP() << "a Windows test";
+  const TempDir dir("fictcall_path");
+  const std::string folder = windows_path(dir.path) + "\\";
+  const std::string dll = ".dll";
+  ASSERT_LT(folder.size() + dll.size() + 1, 255u);
+  // The names that make a path of exactly 255 and 256 characters.
+  const std::string name255 = std::string(255 - folder.size() - dll.size(), 'f') + dll;
+  const std::string name256 = std::string(256 - folder.size() - dll.size(), 'f') + dll;
+  ASSERT_TRUE(copy_file(library_file(Lib::Fixture), dir.path + "/" + name255));
+  ASSERT_TRUE(copy_file(library_file(Lib::Fixture), dir.path + "/" + name256));
+
+  Outcome got = run(Launch{{folder + name255, "ea", "7"}});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n")) << "255 characters";
+  got = run(Launch{{folder + name255 + "-past-the-buffer", "ea", "7"}});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n")) << "characters after the 255th";
+  got = run(Launch{{folder + name256, "ea", "7"}});
+  EXPECT_TRUE(same_report(got.out, kAccess, kAccessMessage)) << "256 characters";
 }
+
+TEST(LibraryPath, HighBytesInPath) {
+  const TempDir dir("fictcall_path");
+  // On Windows the path's bytes are the code page's, é and €; Wine's file
+  // name holds them in UTF-8.
+  const std::string link = dir.path + (windows() ? "/lib\xC3\xA9\xE2\x82\xAC.dll" : "/lib\xE9\x80\xFF.so");
+  ASSERT_EQ(symlink(library_file(Lib::Fixture).c_str(), link.c_str()), 0);
+  const Outcome got = run(Launch{{path_arg(link), "ea", "7"}, utf8_file_names()});
+  EXPECT_TRUE(same_output(got.out, "1007\r\n"));
+}
+
+// --- Windows: the program's own split of its command line ---------------------
+
+// A whole command line, argument 0 included. In it {P} is the program's path
+// in quotes, {F} and {D} the fixture's and fictdev's paths, {T} a folder with
+// blanks in its name that holds a copy of the fixture, "the fixture.dll",
+// and {U} the folder that holds that one.
+struct LineRow {
+  std::string name;
+  std::string line;
+  std::string out;
+  const char *report = nullptr;
+  std::vector<std::string> env = {};
+};
+
+void PrintTo(const LineRow &row, std::ostream *os) { *os << row.name; }
+
+LineRow line_ok(std::string name, std::string line, std::string out, std::vector<std::string> env = {}) {
+  return LineRow{std::move(name), std::move(line), std::move(out), nullptr, std::move(env)};
+}
+
+LineRow line_fail(std::string name, std::string line, const char *kind, std::string message) {
+  return LineRow{std::move(name), std::move(line), std::move(message), kind};
+}
+
+class CommandLine : public testing::TestWithParam<LineRow> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!windows()) return;
+    folder_ = new TempDir("fictcall_blanks");
+    const std::string blanks = folder_->path + "/dir with blanks";
+    ASSERT_EQ(mkdir(blanks.c_str(), 0755), 0);
+    ASSERT_TRUE(copy_file(library_file(Lib::Fixture), blanks + "/the fixture.dll"));
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  static std::string expand(const std::string &line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '{' && i + 2 < line.size() && line[i + 2] == '}') {
+        switch (line[i + 1]) {
+          case 'P': out += "\"" + windows_path(program()) + "\""; i += 2; continue;
+          case 'F': out += windows_argument(library(Lib::Fixture)); i += 2; continue;
+          case 'D': out += windows_argument(library(Lib::Fictdev)); i += 2; continue;
+          case 'T': out += windows_path(folder_->path + "/dir with blanks"); i += 2; continue;
+          case 'U': out += windows_argument(windows_path(folder_->path)); i += 2; continue;
+          default: break;
+        }
+      }
+      out += line[i];
+    }
+    return out;
+  }
+
+  static TempDir *folder_;
+};
+
+TempDir *CommandLine::folder_ = nullptr;
+
+TEST_P(CommandLine, OutputAndExitCode) {
+  const LineRow &row = GetParam();
+  if (!windows()) GTEST_SKIP() << "a Windows test";
+  SKIP_WITHOUT_COMMA_LOCALE(row.env);
+  const std::string line = expand(row.line);
+  Launch launch{{}, row.env};
+  launch.line = &line;
+  const Outcome got = run(launch);
+  ASSERT_EQ(got.signal, 0) << "ended by signal " << got.signal;
+  EXPECT_TRUE(row.report ? same_report(got.out, row.report, row.out) : same_output(got.out, row.out))
+      << "line: " << escaped(line);
+  EXPECT_EQ(got.exit_code, row.report ? 1 : 0);
+}
+
+std::vector<LineRow> windows_lines() {
+  std::string controls;
+  for (char c = 0x01; c <= 0x20; ++c) controls += c;
+  return {
+      line_ok("Plain", "{P} {F} ea 7", "1007\r\n"),
+      // argument 0 is the program's, whatever it says, and the report names
+      // the program's own file
+      line_ok("ProgramUnquoted", "fictcall {F} ea 7", "1007\r\n"),
+      line_ok("ProgramQuotedWithBlanks", "\"C:\\some folder\\fict call.exe\" {F} ea 7", "1007\r\n"),
+      line_fail("ReportNamesTheModuleNotArgumentZero", "other.exe {F} ea abc", kConvert, not_a_number("abc")),
+      // separators: every byte from 0x01 to 0x20, and only those
+      line_ok("TabsSeparate", "{P}\t{F}\tea\t7", "1007\r\n"),
+      line_ok("EveryControlByteSeparates", "{P}" + controls + "{F}" + controls + "ea" + controls + "7" + controls,
+              "1007\r\n"),
+      line_ok("DeleteDoesNotSeparate", "{P} {F} ea\x7F 7", ""),
+      line_ok("NoBreakSpaceDoesNotSeparate", "{P} {F} ea\xA0 7", ""),
+      line_ok("TrailingSeparators", "{P} {F} sa 3 4 \t\r\n", "5034\r\n"),
+      // quotes
+      line_ok("QuotedCommand", "{P} {F} \"ea\" 7", "1007\r\n"),
+      line_ok("QuoteInsideArgument", "{P} {F} e\"a\" 7", "1007\r\n"),
+      line_ok("QuotedStretchesJoined", "{P} {F} \"e\"\"a\" 7", "1007\r\n"),
+      line_ok("EmptyStretchInsideArgument", "{P} {F} e\"\"a 7", "1007\r\n"),
+      line_ok("QuotedStretchKeepsBlanks", "{P} {F} stdsbstr \"  3\" \"4  \"", "stdsbstr(T:'  3',T:'4  ')\r\n"),
+      line_fail("QuotedStretchKeepsControlBytes", "{P} {F} cneadstr \"\t7\"", kConvert, not_a_number("\t7")),
+      line_ok("QuotedBlankJoinsWords", "{P} {F} e\" \"a 7", ""),
+      line_ok("UnclosedQuoteRunsToTheEnd", "{P} {F} stdnebstr \"7   ", "stdnebstr(T:'7   ')\r\n"),
+      // an empty quoted pair at the start of an argument is skipped
+      line_ok("EmptyPairSkipped", "{P} {F} ea \"\" 7", "1007\r\n"),
+      line_ok("EmptyPairAtStartOfArgument", "{P} {F} ea \"\"7", "1007\r\n"),
+      line_ok("EmptyPairsRepeated", "{P} \"\"\"\"{F} \"\" \"\"\t\"\"ea \"\"\"\"7", "1007\r\n"),
+      line_ok("EmptyPairBeforeText", "{P} {F} stdeadstr \"\"\" 1 \"", "stdeadstr(T:' 1 ')\r\n"),
+      // the count stops at the first empty argument: an unclosed quote at the end
+      line_ok("CountStopsAtEmptyArgument", "{P} {F} sa 3 \"", "5052\r\n"),
+      line_ok("CountStopsAtTrailingPair", "{P} {F} sa 3 \"\"", "5052\r\n"),
+      line_ok("UnclosedQuoteWithText", "{P} {F} sa 3 \"4", "5034\r\n"),
+      line_ok("NothingAfterTheProgram", "{P}", ""),
+      line_ok("OnlySeparatorsAndPairs", "{P} \t\"\" \"\"", ""),
+      line_ok("EmptyCommandLine", "", ""),
+      // library paths with blanks
+      line_ok("QuotedPathWithBlanks", "{P} \"{T}\\the fixture.dll\" ea 7", "1007\r\n"),
+      line_ok("PartlyQuotedPathWithBlanks", "{P} {U}\\dir\" with \"blanks\\the\" \"fixture.dll ea 7", "1007\r\n"),
+      line_fail("UnquotedPathWithBlanksSplits", "{P} {T}\\the fixture.dll ea 7", kConvert, not_a_number("blanks\\the")),
+      line_ok("FictdevEveryArgumentQuoted", "{P} \"{D}\" \"stdsa\" \"100\" \"0\"", "500\r\n"),
+      // the code page's bytes, and the locale's separator
+      line_fail("HighBytes", "{P} {F} nea \x80\xE9\xFF", kConvert, not_a_number("\x80\xE9\xFF")),
+      line_ok("CommaSeparator", "{P} {D} sad \"0\" 2,0", "2,20000000000000018\r\n", kComma),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CommandLine, testing::ValuesIn(windows_lines()), row_name<LineRow>);
+
+// --- Windows: the same bytes as the native build ------------------------------
+
+// A report's program name and place differ from build to build; the rest of
+// its bytes may not.
+std::string normalised(const std::string &out) {
+  const std::string module = " dans le module ";
+  const size_t m = out.rfind("Exception ", 0) == 0 ? out.find(module) : std::string::npos;
+  if (m == std::string::npos) return out;
+  const size_t at = out.find(" \xE0 ", m);
+  if (at == std::string::npos || at + 3 + 8 > out.size()) return out;
+  return out.substr(0, m + module.size()) + "#" + out.substr(at, 3) + "#" + out.substr(at + 3 + 8);
+}
+
+struct SameRow {
+  std::string name;
+  Lib lib;
+  std::vector<std::vector<std::string>> runs;  // arguments after the library
+  std::vector<std::string> env = {};
+};
+
+void PrintTo(const SameRow &row, std::ostream *os) { *os << row.name; }
+
+class SameAsNative : public testing::TestWithParam<SameRow> {};
+
+TEST_P(SameAsNative, OutputBytesAndExitCode) {
+  const SameRow &row = GetParam();
+  if (!windows()) GTEST_SKIP() << "compares the Windows build with this native one";
+  SKIP_WITHOUT_COMMA_LOCALE(row.env);
+  for (const std::vector<std::string> &args : row.runs) {
+    Launch native{{native_library(row.lib)}, row.env};
+    native.args.insert(native.args.end(), args.begin(), args.end());
+    native.native = true;
+    Launch win{{library(row.lib)}, row.env};
+    win.args.insert(win.args.end(), args.begin(), args.end());
+    const Outcome expected = run(native);
+    const Outcome got = run(win);
+    std::string shown;
+    for (const std::string &a : args) shown += " '" + escaped(a) + "'";
+    EXPECT_TRUE(same_output(normalised(got.out), normalised(expected.out))) << "arguments:" << shown;
+    EXPECT_EQ(got.exit_code, expected.exit_code) << "arguments:" << shown;
+  }
+}
+
+// The 68 commands, in the order they are matched.
+const char *const kCommandNames[] = {
+    "ea", "nea", "ead", "nead", "sa", "nsa", "rsa", "sad", "nsad", "rsad", "eb", "neb", "sb", "nsb", "rsb",
+    "titre", "detail", "stdea", "cea", "stdnea", "cnea", "stdead", "cead", "stdeas", "stdnead", "cnead",
+    "stdsa", "csa", "stdnsa", "cnsa", "stdrsa", "crsa", "stdsad", "csad", "stdsas", "stdnsad", "cnsad",
+    "stdrsad", "crsad", "stdrsas", "stdeb", "ceb", "stdneb", "cneb", "stdsb", "csb", "stdnsb", "cnsb",
+    "stdtitre", "ctitre", "stddetail", "cdetail", "stdeadstr", "stdneadstr", "stdsadstr", "stdnsadstr",
+    "stdebstr", "stdnebstr", "stdsbstr", "stdnsbstr", "ceadstr", "cneadstr", "csadstr", "cnsadstr", "cebstr",
+    "cnebstr", "csbstr", "cnsbstr",
+};
+
+std::vector<SameRow> same_as_native() {
+  std::vector<SameRow> rows;
+  // Every command against both libraries, with numbers that reach the
+  // channels, the errors, the rounding and the range checks.
+  const std::vector<std::vector<std::string>> fictdev_args = {
+      {}, {"0"}, {"1"}, {"-1"}, {"0", "3"}, {"3", "0"}, {"1", "7"}, {"0", "-1e300"}, {"1.5", "2.5"}};
+  const std::vector<std::vector<std::string>> fixture_args = {
+      {"7"}, {"3", "4"}, {"-2.5", "0.001"}, {"2147483647.49", "-2147483648.5"}, {"404"}};
+  for (const char *c : kCommandNames) {
+    std::vector<std::vector<std::string>> runs;
+    for (const auto &a : fictdev_args) {
+      runs.push_back({c});
+      runs.back().insert(runs.back().end(), a.begin(), a.end());
+    }
+    rows.push_back(SameRow{std::string("Fictdev_") + c, Lib::Fictdev, runs});
+    runs.clear();
+    for (const auto &a : fixture_args) {
+      runs.push_back({c});
+      runs.back().insert(runs.back().end(), a.begin(), a.end());
+    }
+    rows.push_back(SameRow{std::string("Fixture_") + c, Lib::Fixture, runs});
+  }
+
+  // Real results: products with 1.1 in extended precision, then printed with
+  // 18 digits; the library's own texts of them.
+  const std::vector<std::string> reals = {
+      "0.1", "0.3", "2.5", "3", "11", "-7.7", "1e-5", "0.0001", "123456789.123456789", "1e17", "1e18",
+      "9.999999999999999e17", "1.1e20", "2.5e-300", "4.9e-324", "2.2250738585072014e-308",
+      "1.7976931348623157e308", "1.6e308", "-1.6e308", "0.49999999999999994", "6.02214076e23", "1e-400", "-0"};
+  SameRow products{"RealProducts", Lib::Fictdev, {}};
+  SameRow texts{"RealTexts", Lib::Fictdev, {}};
+  SameRow singles{"Singles", Lib::Fixture, {}};
+  SameRow fixture_reals{"FixtureReals", Lib::Fixture, {}};
+  for (const std::string &x : reals) {
+    products.runs.push_back({"sad", "0", x});
+    products.runs.push_back({"csad", "0", x});
+    texts.runs.push_back({"stdsadstr", x, "0"});
+    texts.runs.push_back({"csadstr", "0", x});
+    singles.runs.push_back({"stdsas", "7", x});
+    fixture_reals.runs.push_back({"sad", "7", x});
+    fixture_reals.runs.push_back({"nea", x});
+  }
+  rows.push_back(products);
+  rows.push_back(texts);
+  rows.push_back(singles);
+  rows.push_back(fixture_reals);
+
+  // Texts, read by the library: integers, radix forms cannot pass the
+  // exerciser's own reading, exponents can.
+  rows.push_back(SameRow{"IntegerTexts", Lib::Fictdev,
+                         {{"stdsbstr", "4000000000", "1"}, {"csbstr", "1", "-4294967296"}, {"stdsbstr", "2.7", "0"},
+                          {"cebstr", "5"}, {"stdebstr", "1e3"}, {"cneadstr", "1.9"}, {"stdnebstr", " 1"}}});
+
+  // Under the ',' separator.
+  rows.push_back(SameRow{"Comma", Lib::Fictdev,
+                         {{"ead", "1"}, {"sad", "0", "2,5"}, {"sad", "0", "1e20"}, {"ea", "2.5"}, {"ea", ","},
+                          {"stdsadstr", "3", "0"}, {"csad", "0", "-0,001"}},
+                         kComma});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, SameAsNative, testing::ValuesIn(same_as_native()), row_name<SameRow>);
 
 }  // namespace

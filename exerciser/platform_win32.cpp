@@ -1,0 +1,166 @@
+// The exerciser's system layer on Windows: the ANSI API throughout, so that
+// paths, arguments and texts stay bytes of the system's code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform.h"
+
+namespace platform {
+namespace {
+
+HANDLE output = nullptr;
+
+// Holds the arguments the command line is split into; never freed, as they
+// live as long as the run.
+char *argument_store = nullptr;
+
+bool separates(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x01 && u <= 0x20;
+}
+
+// Copies the argument that starts at or after p into out, NUL-terminated, and
+// returns where the search for the next one starts. Separators and empty
+// quoted pairs before it are skipped; a quote opens a stretch that runs to
+// the next quote, separators included, and the quotes are dropped.
+const char *next_argument(const char *p, char *out) {
+  for (;;) {
+    while (separates(*p)) ++p;
+    if (p[0] != '"' || p[1] != '"') break;
+    p += 2;
+  }
+  while (*p != '\0' && !separates(*p)) {
+    if (*p == '"') {
+      ++p;
+      while (*p != '\0' && *p != '"') *out++ = *p++;
+      if (*p == '"') ++p;
+    } else {
+      *out++ = *p++;
+    }
+  }
+  *out = '\0';
+  return p;
+}
+
+IoError from_system(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: return {2, true};
+    case ERROR_PATH_NOT_FOUND: return {3, true};
+    case ERROR_TOO_MANY_OPEN_FILES: return {4, true};
+    case ERROR_ACCESS_DENIED: return {5, true};
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: return {101, true};
+    case ERROR_INVALID_HANDLE: return {105, true};
+    default: return {static_cast<int>(code), false};
+  }
+}
+
+bool output_exists() { return output != nullptr && output != INVALID_HANDLE_VALUE; }
+
+}  // namespace
+
+CommandLine start(int, char **) {
+  output = GetStdHandle(STD_OUTPUT_HANDLE);
+
+  CommandLine line{0, {"", "", "", ""}};
+  const char *p = GetCommandLineA();
+  // Each argument is at most as long as its stretch of the line, and a
+  // separator or the end follows it: the line's size holds them all.
+  const size_t size = std::strlen(p) + 1;
+  argument_store = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, size));
+  if (!argument_store) return line;
+  char *out = argument_store;
+  p = next_argument(p, out);  // the program
+  while (line.count < 4) {
+    p = next_argument(p, out);
+    if (*out == '\0') break;
+    line.arg[line.count++] = out;
+    out += std::strlen(out) + 1;
+  }
+  return line;
+}
+
+char decimal_separator() {
+  char setting[8];
+  const int n = GetLocaleInfoA(GetSystemDefaultLCID(), LOCALE_SDECIMAL, setting, sizeof setting);
+  return n == 2 ? setting[0] : '.';  // one character and its NUL
+}
+
+bool output_is_console() {
+  DWORD mode;
+  return output_exists() && GetConsoleMode(output, &mode) != 0;
+}
+
+bool write_output(const char *data, size_t n, IoError *error) {
+  if (!output_exists()) {
+    *error = from_system(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  while (n > 0) {
+    const DWORD chunk = n < 0x10000000 ? static_cast<DWORD>(n) : 0x10000000;
+    DWORD written = 0;
+    if (!WriteFile(output, data, chunk, &written, nullptr)) {
+      *error = from_system(GetLastError());
+      return false;
+    }
+    if (written == 0) {  // no progress: the device is full
+      *error = from_system(ERROR_DISK_FULL);
+      return false;
+    }
+    data += written;
+    n -= written;
+  }
+  return true;
+}
+
+size_t program_name(char *out) {
+  // Room for the longest path the system has, so that the name at its end
+  // is never cut off.
+  static char path[32768];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n >= sizeof path) n = sizeof path - 1;
+  path[n] = '\0';
+  const char *base = path;
+  for (const char *p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  size_t len = std::strlen(base);
+  if (len > 63) len = 63;
+  std::memcpy(out, base, len);
+  out[len] = '\0';
+  return len;
+}
+
+uint32_t code_offset(uintptr_t address) {
+  return static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+}
+
+Library load_library(const char *path) {
+  // The path is held in a buffer of 256 bytes: its first 255 are used.
+  char name[256];
+  size_t len = std::strlen(path);
+  if (len > sizeof name - 1) len = sizeof name - 1;
+  std::memcpy(name, path, len);
+  name[len] = '\0';
+  if (len == 0) return nullptr;
+  // A file that is not a library must fail the load, not stop the run with a
+  // message box.
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  const HMODULE library = LoadLibraryA(name);
+  SetErrorMode(previous);
+  return reinterpret_cast<Library>(library);
+}
+
+Proc resolve(Library library, const char *name) {
+  if (!library) return nullptr;
+  return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void unload_library(Library library) {
+  if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Makes the Windows .zip, unpacks it as a user does and checks what they get:
+# the files, the images' imports, fictcall.exe run from the unpacked bin,
+# hosts linked against the import library (flags by hand and from the
+# pkg-config file) and hosts that bind at run time with prototypes declared
+# by hand, built by each compiler at hand. Runs the programs under Wine.
+#   check-windows-zip.sh BUILD SOURCE WORK VERSION CPACK CC OBJDUMP CLANG EMULATOR...
+set -euo pipefail
+build=$1 source=$2 work=$3 version=$4 cpack=$5 cc=$6 objdump=$7 clang=$8
+shift 8
+emulator=("$@")
+
+fail() {
+  echo "$*"
+  exit 1
+}
+expect_same() {
+  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" || { cat "$work/cpack.log"; exit 1; }
+zip=$work/fictdev-$version-win32.zip
+[ -f "$zip" ] || fail "no $zip"
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$zip")
+root=$work/unpacked/fictdev-$version-win32
+
+expected="bin/fictcall.exe
+bin/fictdev.dll
+include/fictdev.h
+lib/cmake/fictdev/fictdevConfig.cmake
+lib/cmake/fictdev/fictdevConfigVersion.cmake
+lib/cmake/fictdev/fictdevTargets-release.cmake
+lib/cmake/fictdev/fictdevTargets.cmake
+lib/fictdev.def
+lib/libfictdev.dll.a
+lib/pkgconfig/fictdev.pc
+share/man/man1/fictcall.1"
+expect_same "files in the zip" "$expected" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+cmp "$source/include/fictdev.h" "$root/include/fictdev.h"
+cmp "$source/apparatus/fictdev.def" "$root/lib/fictdev.def"
+
+# Nothing but Windows' own DLLs: the C++ runtime and winpthread are inside.
+for image in bin/fictdev.dll bin/fictcall.exe; do
+  expect_same "imports of $image" "KERNEL32.dll msvcrt.dll" \
+    "$("$objdump" -p "$root/$image" | sed -n 's/^[[:space:]]*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+done
+
+run() {
+  local out
+  out=$("${emulator[@]}" "$@" </dev/null) || fail "$* failed: $out"
+  printf '%s' "$out"
+}
+
+# fictcall.exe finds fictdev.dll beside itself by its bare name.
+expect_same "fictcall.exe fictdev.dll stdsa 100 0" $'500\r' "$(cd "$root/bin" && run ./fictcall.exe fictdev.dll stdsa 100 0)"
+
+# Hosts run with the DLL beside them, as a user copies it.
+hosts=$work/hosts
+mkdir "$hosts"
+cp "$root/bin/fictdev.dll" "$hosts/"
+linked_ok="fictdev: all results as expected"
+dynamic_ok="fictdev.dll: all results as expected"
+
+# Linked with the import library: the header's decorated stdcall names must
+# resolve to the DLL's plain ones. The compiler's own default math (x87),
+# then SSE.
+"$cc" -O2 "$source/tests/consumer/main.c" -I"$root/include" -L"$root/lib" -lfictdev -o "$hosts/linked.exe"
+expect_same "linked host" "$linked_ok" "$(cd "$hosts" && run ./linked.exe | tr -d '\r')"
+pc_flags=$(PKG_CONFIG_LIBDIR=$root/lib/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs fictdev)
+# shellcheck disable=SC2086
+"$cc" -O2 -msse2 -mfpmath=sse "$source/tests/consumer/main.c" $pc_flags -o "$hosts/linked-pc.exe"
+expect_same "host linked with the pkg-config flags" "$linked_ok" "$(cd "$hosts" && run ./linked-pc.exe | tr -d '\r')"
+
+# Bound at run time through prototypes declared by hand.
+"$cc" -O0 "$source/tests/consumer/dynamic.c" -o "$hosts/dynamic-O0.exe"
+expect_same "run-time host, -O0" "$dynamic_ok" "$(cd "$hosts" && run ./dynamic-O0.exe fictdev.dll | tr -d '\r')"
+"$cc" -O2 -msse2 -mfpmath=sse "$source/tests/consumer/dynamic.c" -o "$hosts/dynamic-sse.exe"
+expect_same "run-time host, SSE" "$dynamic_ok" "$(cd "$hosts" && run ./dynamic-sse.exe fictdev.dll | tr -d '\r')"
+if [ -x "$clang" ]; then
+  # Another compiler's calling code; the mingw-w64 toolchain links it.
+  "$clang" --target=i686-w64-mingw32 -O2 -c "$source/tests/consumer/dynamic.c" -o "$hosts/dynamic-clang.o"
+  "$cc" "$hosts/dynamic-clang.o" -o "$hosts/dynamic-clang.exe"
+  expect_same "run-time host, clang" "$dynamic_ok" "$(cd "$hosts" && run ./dynamic-clang.exe fictdev.dll | tr -d '\r')"
+  "$clang" --target=i686-w64-mingw32 -O2 -c "$source/tests/consumer/main.c" -I"$root/include" -o "$hosts/linked-clang.o"
+  "$cc" "$hosts/linked-clang.o" -L"$root/lib" -lfictdev -o "$hosts/linked-clang.exe"
+  expect_same "linked host, clang" "$linked_ok" "$(cd "$hosts" && run ./linked-clang.exe | tr -d '\r')"
+else
+  echo "no clang: the hosts are built by $cc only"
+fi
+echo "the zip holds what a user needs"
