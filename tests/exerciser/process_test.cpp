@@ -142,7 +142,9 @@ std::string library_file(Lib lib) {
     case Lib::Noisy: return setting("FICTCALL_NOISY", FICTCALL_NOISY_PATH);
     case Lib::Missing: return "/nonexistent/libnothing.so";
 #ifdef FICTCALL_PARTIAL_PATH
-    case Lib::Partial: return setting("FICTCALL_PARTIAL", FICTCALL_PARTIAL_PATH);
+    // The native partial library serves only the native program.
+    case Lib::Partial:
+      return setting("FICTCALL_PARTIAL", std::getenv("FICTCALL_PROGRAM") ? "" : FICTCALL_PARTIAL_PATH);
 #else
     case Lib::Partial: return setting("FICTCALL_PARTIAL", "");
 #endif
@@ -661,7 +663,7 @@ std::vector<Row> not_libraries() {
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(NotALibrary, Runs, testing::ValuesIn(not_libraries()), row_name);
+INSTANTIATE_TEST_SUITE_P(NotALibrary, Runs, testing::ValuesIn(not_libraries()), row_name<Row>);
 
 // A library with four of the names (ea, sa, cnsbstr, stdsadstr): those
 // commands work, every other one finds its binding empty.
@@ -683,7 +685,7 @@ std::vector<Row> partial_library() {
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Runs);
-INSTANTIATE_TEST_SUITE_P(PartialLibrary, Runs, testing::ValuesIn(partial_library()), row_name);
+INSTANTIATE_TEST_SUITE_P(PartialLibrary, Runs, testing::ValuesIn(partial_library()), row_name<Row>);
 
 TEST(Loading, LibraryWithoutTheExportStillLoads) {
   const Outcome got = run(Launch{{library(Lib::Noisy), "ea", "0"}});
