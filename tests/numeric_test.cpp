@@ -15,6 +15,7 @@
 
 #include "fp_mode.h"
 #include "numeric/numeric.h"
+#include "numeric/wide.h"
 
 namespace {
 
@@ -194,6 +195,43 @@ TEST(ExtendedProductOracle, MatchesX87UnderExtendedPrecision) {
   EXPECT_EQ(0, mismatches);
 }
 #endif
+
+// ---------------------------------------------------------------- 64 x 64 multiply
+
+// The portable multiply serves targets without a 128-bit type; it is checked
+// on rows everywhere and against the native one where there is one.
+TEST(Multiply64, PortableFormIsExact) {
+  struct Row {
+    uint64_t a, b, hi, lo;
+  };
+  const Row rows[] = {
+      {0, ~uint64_t{0}, 0, 0},
+      {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0} - 1, 1},
+      {uint64_t{1} << 32, uint64_t{1} << 32, 1, 0},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFFFFFFFE00000001u},
+      {0x1199999999999Au, 0x1FFFFFFFFFFFFFu, 0x23333333333u, 0x332E666666666666u},
+  };
+  for (const Row &r : rows) {
+    uint64_t hi, lo;
+    numeric::mul_64x64_portable(r.a, r.b, &hi, &lo);
+    EXPECT_EQ(r.hi, hi) << r.a << " * " << r.b;
+    EXPECT_EQ(r.lo, lo) << r.a << " * " << r.b;
+    numeric::mul_64x64(r.a, r.b, &hi, &lo);
+    EXPECT_EQ(r.hi, hi) << r.a << " * " << r.b;
+    EXPECT_EQ(r.lo, lo) << r.a << " * " << r.b;
+  }
+#ifdef __SIZEOF_INT128__
+  std::mt19937_64 rng(64);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t a = rng() >> (rng() % 64), b = rng() >> (rng() % 64);
+    uint64_t hi, lo;
+    numeric::mul_64x64_portable(a, b, &hi, &lo);
+    const numeric::uint128_native p = static_cast<numeric::uint128_native>(a) * b;
+    ASSERT_EQ(static_cast<uint64_t>(p >> 64), hi) << a << " * " << b;
+    ASSERT_EQ(static_cast<uint64_t>(p), lo) << a << " * " << b;
+  }
+#endif
+}
 
 // ---------------------------------------------------------------- binary_to_double
 
