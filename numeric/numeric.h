@@ -7,15 +7,48 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wide.h"
+
 namespace numeric {
 
 // x rounded to the nearest integer, halfway cases to even. False, with *out
 // untouched, for a NaN, an infinity or a result outside the int32 range.
-bool round_to_int32(double x, int32_t *out);
+//
+// The common cases take a few integer operations: a magnitude below 1/2 is
+// answered without waiting on any arithmetic, the others need one shift.
+inline bool round_to_int32(double x, int32_t *out) {
+  const uint64_t bits = bits_of(x);
+  const uint64_t magnitude_bits = bits & ~kSignBit;
+  if (magnitude_bits < 0x3FE0000000000000u) {  // 1/2, which rounds to 0 too
+    *out = 0;
+    return true;
+  }
+  // The doubles that round into the range are those below 2^31 - 1/2 in
+  // magnitude, and for negative ones 2^31 + 1/2 too (a tie that goes to the
+  // even -2^31); infinities and NaNs lie beyond both.
+  constexpr uint64_t kPositiveEnd = 0x41DFFFFFFFE00000u;      // 2147483647.5
+  constexpr uint64_t kNegativeEnd = 0x41E0000000100000u + 1;  // just past 2147483648.5
+  const uint64_t negative = bits >> 63;
+  if (magnitude_bits >= (negative ? kNegativeEnd : kPositiveEnd)) return false;
+  // |x| = m x 2^-s with s in [21, 53].
+  const unsigned s = static_cast<unsigned>(1075 - (magnitude_bits >> 52));
+  const uint64_t m = (bits & kFracMask) | (uint64_t{1} << 52);
+  // Adding half an integer less one, plus one when the kept part is odd,
+  // carries into the kept part exactly when nearest-even rounds up.
+  const uint64_t magnitude = (m + (uint64_t{1} << (s - 1)) - 1 + ((m >> s) & 1)) >> s;
+  // Negate in unsigned arithmetic so that -2^31 needs no overflow.
+  const uint32_t u = static_cast<uint32_t>(magnitude);
+  *out = static_cast<int32_t>(negative ? 0u - u : u);
+  return true;
+}
 
 // round_to_int32, with the processor's integer-indefinite value -2147483648
 // for the cases it rejects.
-int32_t round_to_int32_or_indefinite(double x);
+inline int32_t round_to_int32_or_indefinite(double x) {
+  int32_t n = INT32_MIN;
+  round_to_int32(x, &n);
+  return n;
+}
 
 // a * b formed with a 64-bit significand (round to nearest even), then
 // rounded to double (nearest even, subnormals and overflow included): the

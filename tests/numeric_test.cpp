@@ -98,8 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
         RoundRow{"TwoPow31", 2147483648.0, false, 0}, RoundRow{"TwoPow52PlusOne", 4503599627370497.0, false, 0},
         RoundRow{"TwoPow63", 0x1p63, false, 0}, RoundRow{"Huge", 1e300, false, 0},
         RoundRow{"Infinity", kInf, false, 0}, RoundRow{"MinusInfinity", -kInf, false, 0},
-        RoundRow{"NaN", kNan, false, 0}, RoundRow{"NegativeNaN", -kNan, false, 0}),
+        RoundRow{"NaN", kNan, false, 0}, RoundRow{"NegativeNaN", -kNan, false, 0},
+        RoundRow{"ThreeQuartersUp", 0.75, true, 1}, RoundRow{"MinusOneAndHalfToEven", -1.5, true, -2},
+        RoundRow{"TwoPow52IsExact", 0x1p52, false, 0}, RoundRow{"MaxMinusHalfToEven", 2147483646.5, true, 2147483646},
+        RoundRow{"NegativeSubHalf", -0.49999999999999994, true, 0}),
     row_name<RoundRow>);
+
+// Against the C library's nearest-even rounding over magnitudes around the
+// range, halves and quarters included.
+TEST(RoundToInt32Oracle, MatchesNearbyint) {
+  std::mt19937_64 rng(31);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    double x;
+    switch (i % 4) {
+      case 0: x = from_bits((static_cast<uint64_t>(1000 + rng() % 60) << 52) | (rng() & ((uint64_t{1} << 52) - 1))); break;
+      case 1: x = static_cast<double>(static_cast<int64_t>(rng() % (uint64_t{1} << 35)) - (int64_t{1} << 34)) / 4; break;
+      case 2: x = static_cast<double>(INT32_MAX) + static_cast<double>(static_cast<int64_t>(rng() % 16) - 8) / 4; break;
+      default: x = static_cast<double>(INT32_MIN) + static_cast<double>(static_cast<int64_t>(rng() % 16) - 8) / 4; break;
+    }
+    if (rng() & 1) x = -x;
+    const double r = std::nearbyint(x);
+    const bool in_range = r >= -2147483648.0 && r <= 2147483647.0;
+    int32_t got = 12345;
+    const bool ok = numeric::round_to_int32(x, &got);
+    if ((ok != in_range || (ok && got != static_cast<int32_t>(r))) && ++mismatches < 10)
+      ADD_FAILURE() << hex(x) << ": ok " << ok << " value " << got;
+  }
+  EXPECT_EQ(0, mismatches);
+}
 
 // ---------------------------------------------------------------- extended_product
 
@@ -140,7 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProductRow{"SubnormalTimesSubnormal", kMinSub, kMaxSub, 0.0},
         ProductRow{"SubnormalOperand", kMaxSub, 2.0, 0x1.ffffffffffffep-1022},
         ProductRow{"RoundsUpToMinNormal", kMaxSub, 1.0000000000000002, kMinNormal},
-        ProductRow{"IntoSubnormals", 1e-300, 1e-20, 1e-320}),
+        ProductRow{"IntoSubnormals", 1e-300, 1e-20, 1e-320},
+        // 2 - 2^-103: all 64 kept bits are ones and the rounding carries out of them.
+        ProductRow{"CarryOutOfExtendedSignificand", 0x1.0000000000001p0, 0x1.ffffffffffffep0, 2.0},
+        ProductRow{"CarryOutNegative", -0x1.0000000000003p0, 0x1.ffffffffffffap0, -2.0},
+        ProductRow{"ProductAboveTwoToMax", 0x1.8p511, 0x1.8p511, 0x1.2p1023},
+        ProductRow{"DoubleRoundingTieToInfinity", 0x1.fffffffffffffp511, 0x1.0000000000001p512, kInf},
+        ProductRow{"LastNormalBinade", 0x1p-511, 0x1p-511, kMinNormal},
+        ProductRow{"TieBelowMinNormalToEven", 0x1.fffffffffffffp-512, 0x1p-511, kMinNormal}),
     row_name<ProductRow>);
 
 #if FICTDEV_TEST_X87 && LDBL_MANT_DIG == 64
