@@ -50,10 +50,47 @@ inline int32_t round_to_int32_or_indefinite(double x) {
   return n;
 }
 
+namespace detail {
+double extended_product_general(double a, double b);
+}
+
 // a * b formed with a 64-bit significand (round to nearest even), then
 // rounded to double (nearest even, subnormals and overflow included): the
 // x87 product under 64-bit precision, stored to memory.
-double extended_product(double a, double b);
+//
+// Inline here is the common case, normal operands with a normal product:
+// the 106-bit product of the significands rounded to 64 bits, then to 53.
+inline double extended_product(double a, double b) {
+  const uint64_t abits = bits_of(a), bbits = bits_of(b);
+  const uint64_t ae = (abits >> 52) & 0x7FF, be = (bbits >> 52) & 0x7FF;
+  constexpr uint64_t kHidden = uint64_t{1} << 52;
+  uint64_t hi, lo;
+  mul_64x64((abits & kFracMask) | kHidden, (bbits & kFracMask) | kHidden, &hi, &lo);
+  // The product is in [2^104, 2^106): 'top' says whether bit 105 is set.
+  const uint64_t top = hi >> 41;
+  const uint64_t biased_less_one = ae + be + top - 1024;  // wraps when below 1
+  if (!((ae - 1 < 0x7FE) & (be - 1 < 0x7FE) & (biased_less_one < 0x7FE)))
+    return detail::extended_product_general(a, b);
+  // Shifted so that its top bit is bit 105; the carries below cannot leave
+  // hi, which stays under 2^43.
+  const uint64_t k = top ^ 1;
+  hi = (hi << k) | ((lo >> 63) & k);
+  lo <<= k;
+  // To 64 bits (105..42) by nearest even: adding half the last place less
+  // one, plus the last kept bit, carries into it exactly when rounding up.
+  uint64_t add = (uint64_t{1} << 41) - 1 + ((lo >> 42) & 1);
+  lo += add;
+  hi += lo < add ? 1 : 0;
+  // Then to 53 bits (105..53) the same way; the bits below 42 are out of
+  // play and stay so, since nothing is added there.
+  add = (uint64_t{0x3FF} + ((lo >> 53) & 1)) << 42;
+  lo += add;
+  hi += lo < add ? 1 : 0;
+  const uint64_t m53 = (hi << 11) | (lo >> 53);
+  // m53 is in [2^52, 2^53]; 2^53 moves the exponent up by itself, to the
+  // infinity's bits at the top of the range.
+  return from_bits(((abits ^ bbits) & kSignBit) | ((biased_less_one << 52) + m53));
+}
 
 // (m + d) x 2^exp2 correctly rounded to the nearest double, ties to even, where
 // d is 0 without 'sticky' and some fraction in (0, 1) with it (bits the caller

@@ -18,7 +18,9 @@ uint64_t shift_round_even(uint64_t m, unsigned s, bool sticky) {
 
 }  // namespace
 
-double extended_product(double a, double b) {
+// Zeros, subnormals, infinities and NaNs, and products outside the normal
+// range; also correct for the cases the inline path takes.
+double detail::extended_product_general(double a, double b) {
   const uint64_t abits = bits_of(a), bbits = bits_of(b);
   const uint64_t sign = (abits ^ bbits) & kSignBit;
   const int ae = static_cast<int>((abits >> 52) & 0x7FF);

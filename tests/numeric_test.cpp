@@ -225,6 +225,11 @@ TEST(ExtendedProductOracle, MatchesX87UnderExtendedPrecision) {
     if (!same_double(want, got) && ++mismatches < 10)
       ADD_FAILURE() << "region " << region << ": " << hex(a) << " * " << hex(b) << ": want " << hex(want)
                     << ", got " << hex(got);
+    // The general path serves every input, also those the inline one takes.
+    const double general = numeric::detail::extended_product_general(a, b);
+    if (!same_double(want, general) && ++mismatches < 10)
+      ADD_FAILURE() << "general path, region " << region << ": " << hex(a) << " * " << hex(b) << ": want "
+                    << hex(want) << ", got " << hex(general);
   }
   EXPECT_EQ(0, mismatches);
 }
