@@ -38,6 +38,10 @@ inline void mul_64x64_portable(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *l
   *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
 }
 
+struct Wide {
+  uint64_t hi, lo;
+};
+
 #ifdef __SIZEOF_INT128__
 __extension__ typedef unsigned __int128 uint128_native;
 
@@ -47,8 +51,22 @@ inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
   *hi = static_cast<uint64_t>(p >> 64);
   *lo = static_cast<uint64_t>(p);
 }
+
+// a x b + c, which never exceeds 2^128 - 1.
+inline Wide mul_add_64(uint64_t a, uint64_t b, uint64_t c) {
+  const uint128_native p = static_cast<uint128_native>(a) * b + c;
+  return {static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p)};
+}
 #else
 inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) { mul_64x64_portable(a, b, hi, lo); }
+
+inline Wide mul_add_64(uint64_t a, uint64_t b, uint64_t c) {
+  Wide w;
+  mul_64x64_portable(a, b, &w.hi, &w.lo);
+  w.lo += c;
+  w.hi += w.lo < c ? 1 : 0;
+  return w;
+}
 #endif
 
 }  // namespace numeric

@@ -365,6 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalRow{"TieWrittenAsFraction", false, "900719925474099", "3", 1, 0x1p53},
         DecimalRow{"JustAboveTie", false, "9007199254740993", "00000000000000000000001", 0, 0x1p53 + 2},
         DecimalRow{"JustBelowTie", false, "9007199254740992", "99999999999999999999999", 0, 0x1p53},
+        DecimalRow{"TieAboveOneToEven", false, "1", "00000000000000011102230246251565404236316680908203125", 0, 1.0},
+        DecimalRow{"JustAboveTieAboveOne", false, "1", "000000000000000111022302462515654042363166809082031251", 0,
+                   0x1.0000000000001p0},
+        DecimalRow{"JustBelowTieAboveOne", false, "1", "000000000000000111022302462515654042363166809082031249", 0, 1.0},
+        DecimalRow{"TieBelowTwoPow53ToEven", false, "9007199254740991", "5", 0, 0x1p53},
         DecimalRow{"ClassicMaxSubnormal", false, "2", "2250738585072011", -308, kMaxSub},
         DecimalRow{"MinNormal", false, "2", "2250738585072014", -308, kMinNormal},
         DecimalRow{"MinSubnormal", false, "4", "9406564584124654", -324, kMinSub},
@@ -473,8 +478,9 @@ TEST(DecimalHalfway, ExactTiesGoToEvenAndAnyExcessDecides) {
     // Just below the tie: rounds down.
     const std::string down = decrement(h.digits) + std::string(900, '9');
     ASSERT_TRUE(same_double(x, convert_split(down, h.exp10 - 900, split))) << "tie minus a little";
-    // Trailing zeros change nothing.
+    // Trailing zeros change nothing, also past any digit buffer.
     ASSERT_TRUE(same_double(even, convert_split(h.digits + "000", h.exp10 - 3, split)));
+    ASSERT_TRUE(same_double(even, convert_split(h.digits + std::string(900, '0'), h.exp10 - 900, split)));
   }
 }
 
