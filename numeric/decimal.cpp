@@ -234,14 +234,18 @@ class BigInt {
     for (int i = 0; i < limbs; ++i) limb_[i] = 0;
   }
 
-  // this >> bits, which the caller knows to be below 2^64, while this keeps
-  // only its low 'bits' bits.
-  uint64_t split_at(int bits) {
+  // this >> bits, which the caller knows to be below 2^128, while this
+  // keeps only its low 'bits' bits.
+  Wide split_at(int bits) {
     const int at = bits / 64;
     const unsigned rest = static_cast<unsigned>(bits % 64);
-    if (at >= n_) return 0;
-    uint64_t high = limb_[at] >> rest;
-    if (rest != 0 && at + 1 < n_) high |= limb_[at + 1] << (64 - rest);
+    const auto limb = [this](int i) { return i < n_ ? limb_[i] : 0; };
+    if (at >= n_) return {0, 0};
+    Wide high = {limb(at + 1), limb_[at]};
+    if (rest != 0) {
+      high.lo = (high.lo >> rest) | (high.hi << (64 - rest));
+      high.hi = (high.hi >> rest) | (limb(at + 2) << (64 - rest));
+    }
     limb_[at] &= (uint64_t{1} << rest) - 1;
     n_ = at + 1;
     while (n_ > 0 && limb_[n_ - 1] == 0) --n_;
@@ -262,7 +266,7 @@ class BigInt {
 };
 
 // The value 0.<digits> x 10^point against the halfway point h = M x 2^-s,
-// 0 < s <= 1075, M < 2^54 odd: -1, 0 or 1. h has s decimals, made 19 at a
+// 0 < s <= 1075, M < 2^54 odd: -1, 0 or 1. h has s decimals, made 24 at a
 // time from its binary fraction and matched with the digits as they come, so
 // the comparison stops at the first group that differs.
 int compare_with_fraction(uint64_t M, int s, const char *p, const char *p_end, const char *r, const char *r_end,
@@ -273,22 +277,25 @@ int compare_with_fraction(uint64_t M, int s, const char *p, const char *p_end, c
   DigitReader digits(p, p_end, r, r_end, point < 0 ? -point : 0);
   const uint64_t v_int = point > 0 ? digits.next(static_cast<int>(point)) : 0;
   if (v_int != h_int) return v_int < h_int ? -1 : 1;
-  // The fraction of h is f / 2^s; each step makes f x 10^19 / 2^s: the
-  // next group is its integer part, f what is left below the point.
+  // The fraction of h is f / 2^s; each step makes f x 10^24 / 2^s: the
+  // next group is its integer part, below 2^80, and f what is left below
+  // the point.
   BigInt f(s >= 64 ? M : M & ((uint64_t{1} << s) - 1));
-  constexpr uint64_t k5Pow19 = 19073486328125u;
+  constexpr uint64_t k5Pow24 = 59604644775390625u;
   while (!f.is_zero()) {
-    f.mul_add(k5Pow19, 0);
-    uint64_t group;
-    if (s >= 19) {
-      s -= 19;
+    f.mul_add(k5Pow24, 0);
+    Wide group;
+    if (s >= 24) {
+      s -= 24;
       group = f.split_at(s);
     } else {
-      f.shift_left(19 - s);
+      f.shift_left(24 - s);
       group = f.split_at(0);
     }
-    const uint64_t v = digits.next(19);
-    if (v != group) return v < group ? -1 : 1;
+    const uint64_t high = digits.next(8);
+    const Wide v = mul_add_64(high, kPow10[16], digits.next(16));
+    if (v.hi != group.hi) return v.hi < group.hi ? -1 : 1;
+    if (v.lo != group.lo) return v.lo < group.lo ? -1 : 1;
   }
   return digits.rest_is_zero() ? 0 : 1;
 }

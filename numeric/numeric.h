@@ -97,6 +97,19 @@ inline double extended_product(double a, double b) {
 // dropped below m); +/-infinity beyond the range, +/-0 below it.
 double binary_to_double(bool negative, uint64_t m, int64_t exp2, bool sticky);
 
+// The end of the run of digits '0'..'9' that starts at p in a NUL-terminated
+// text. Long runs (a tie's text has hundreds) are the cost of reading one,
+// so several characters are looked at per step, none past the first
+// non-digit.
+inline const char *skip_digits(const char *p) {
+  const auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  while (is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
+         is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]))
+    p += 8;
+  while (is_digit(*p)) ++p;
+  return p;
+}
+
 // The decimal number  int_digits . frac_digits  x 10^exp10, correctly rounded
 // to the nearest double, ties to even; +/-infinity beyond the range, +/-0
 // below it. Digit spans hold '0'..'9' only, may be empty and may be long (any

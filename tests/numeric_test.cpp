@@ -537,6 +537,24 @@ TEST(DecimalLong, MebibyteOfDigits) {
   EXPECT_TRUE(same_double(oracle("1", 300), convert(false, nines, "", 300 - static_cast<int64_t>(n))));
 }
 
+// ---------------------------------------------------------------- skip_digits
+
+TEST(SkipDigits, StopsAtTheFirstNonDigit) {
+  struct Row {
+    const char *text;
+    size_t run;
+  };
+  const Row rows[] = {
+      {"", 0},         {"x", 0},           {"7", 1},
+      {"1234567", 7},  {"12345678", 8},    {"123456789", 9},
+      {"12345678.5", 8}, {"1234567890123456e3", 16}, {"123456781234567\xE9", 15},
+      {"0/", 1},       {"9:", 1},          {"01234567 8", 8},
+  };
+  for (const Row &r : rows) EXPECT_EQ(r.run, static_cast<size_t>(numeric::skip_digits(r.text) - r.text)) << r.text;
+  const std::string long_run = std::string(1000, '5') + "e";
+  EXPECT_EQ(1000, numeric::skip_digits(long_run.c_str()) - long_run.c_str());
+}
+
 // ---------------------------------------------------------------- floating-point mode
 
 TEST(HostMode, ResultsIgnoreRoundingAndPrecision) {
