@@ -4,9 +4,10 @@
 // power of five and rounds the product directly whenever the error of the
 // truncated power cannot reach a halfway point; digits beyond the 19th are
 // covered by converting both ends of their interval. An input left undecided
-// lies next to one halfway point between two doubles: its digits, as a big
-// integer, are compared with that point, scaled to the same powers of two
-// and five.
+// lies next to one halfway point between two doubles, and its digits are
+// compared with that point exactly: with the point's own decimals where it
+// has a fraction, else as big integers scaled to the same powers of two and
+// five.
 #include <cstring>
 
 #include "numeric.h"
