@@ -30,15 +30,18 @@ inline bool round_to_int32(double x, int32_t *out) {
   constexpr uint64_t kNegativeEnd = 0x41E0000000100000u + 1;  // just past 2147483648.5
   const uint64_t negative = bits >> 63;
   if (magnitude_bits >= (negative ? kNegativeEnd : kPositiveEnd)) return false;
-  // |x| = m x 2^-s with s in [21, 53].
-  const unsigned s = static_cast<unsigned>(1075 - (magnitude_bits >> 52));
+  // |x| = m x 2^-s with s in [21, 53]. Both shift counts come straight from
+  // the sign and exponent bits, as the sign adds 2048, a multiple of 64.
+  const uint64_t top = bits >> 52;
+  const unsigned s = static_cast<unsigned>(1075 - top) & 63;
+  const uint64_t half_less_one = ~uint64_t{0} >> (static_cast<unsigned>(top - 1010) & 63);  // 2^(s-1) - 1
   const uint64_t m = (bits & kFracMask) | (uint64_t{1} << 52);
   // Adding half an integer less one, plus one when the kept part is odd,
   // carries into the kept part exactly when nearest-even rounds up.
-  const uint64_t magnitude = (m + (uint64_t{1} << (s - 1)) - 1 + ((m >> s) & 1)) >> s;
+  const uint64_t magnitude = (m + half_less_one + ((m >> s) & 1)) >> s;
   // Negate in unsigned arithmetic so that -2^31 needs no overflow.
-  const uint32_t u = static_cast<uint32_t>(magnitude);
-  *out = static_cast<int32_t>(negative ? 0u - u : u);
+  const uint32_t u = static_cast<uint32_t>(magnitude), flip = 0u - static_cast<uint32_t>(negative);
+  *out = static_cast<int32_t>((u ^ flip) - flip);
   return true;
 }
 
