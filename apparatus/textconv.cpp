@@ -148,11 +148,11 @@ double text_to_double(const char *text) {
   if (starts_with_letters(p, "inf")) return numeric::from_bits(sign_bit(negative) | numeric::kInfBits);
   if (starts_with_letters(p, "nan")) return numeric::from_bits(sign_bit(negative) | kQuietNan);
   const char *int_begin = p;
-  while (is_digit(*p)) ++p;
+  p = numeric::skip_digits(p);
   const char *int_end = p, *frac_begin = p, *frac_end = p;
   if (*p == '.') {
     frac_begin = ++p;
-    while (is_digit(*p)) ++p;
+    p = numeric::skip_digits(p);
     frac_end = p;
   }
   if (int_begin == int_end && frac_begin == frac_end) return 0.0;

@@ -24,14 +24,14 @@ Parse parse_real(const char *text, char separator, double *out) {
   if (*p == '+' || *p == '-') negative = *p++ == '-';
 
   const char *int_begin = p;
-  while (is_digit(*p)) ++p;
+  p = numeric::skip_digits(p);
   const char *int_end = p;
   const char *frac_begin = p, *frac_end = p;
   bool has_separator = false;
   if (*p == separator) {
     has_separator = true;
     frac_begin = ++p;
-    while (is_digit(*p)) ++p;
+    p = numeric::skip_digits(p);
     frac_end = p;
   }
   if (int_begin == int_end && !has_separator) return Parse::Rejected;

@@ -3,8 +3,13 @@
 // The fast path multiplies the first 19 significant digits by a 128-bit
 // power of five and rounds the product directly whenever the error of the
 // truncated power cannot reach a halfway point; digits beyond the 19th are
-// covered by converting both ends of their interval. The few inputs left
-// undecided go to an exact big-decimal conversion.
+// covered by converting both ends of their interval. An input left undecided
+// lies next to one halfway point between two doubles, and its digits are
+// compared with that point exactly: with the point's own decimals where it
+// has a fraction, else as big integers scaled to the same powers of two and
+// five.
+#include <cstring>
+
 #include "numeric.h"
 #include "pow5_table.h"
 #include "wide.h"
@@ -24,7 +29,8 @@ int floor_log2_pow5(int q) { return ((q * 152170 + (1024 << 16)) >> 16) - 1024; 
 
 // w x 10^q rounded to the nearest double, as bits without the sign; w != 0,
 // q in [kPow5MinExp, kPow5MaxExp]. False when the error of the table entry
-// might change the rounding.
+// might change the rounding: w x 10^q is then next to the halfway point
+// between *bits and the double above it.
 //
 // With T the entry and T' = 5^q x 2^(127 - f) its true value, T <= T' < T + 1,
 // so the true product w T' lies in [w T, w T + w) and w < 2^64: only a
@@ -59,6 +65,15 @@ bool eisel_lemire(uint64_t w, int q, uint64_t *bits) {
     *bits = 0;
     return true;
   }
+  // The double made of the kept bits, a carry to 2^53 or 2^52 included.
+  const auto compose = [&](uint64_t m) -> uint64_t {
+    if (biased < 1) return m;  // subnormal; a carry to 2^52 makes the smallest normal
+    if (m == uint64_t{1} << 53) {
+      m >>= 1;
+      ++biased;
+    }
+    return biased >= 0x7FF ? kInfBits : (static_cast<uint64_t>(biased) << 52) | (m & kFracMask);
+  };
   if (!exact && (low == half || low == half - 1)) {
     uint64_t hi2, lo2;
     mul_64x64(w, t.lo, &hi2, &lo2);
@@ -71,178 +86,276 @@ bool eisel_lemire(uint64_t w, int q, uint64_t *bits) {
       *bits = 0;
       return true;
     }
-    if (!exact && ((low == half && b == 0) || (low == half - 1 && b >= ~uint64_t{0} - 1)))
+    if (!exact && ((low == half && b == 0) || (low == half - 1 && b >= ~uint64_t{0} - 1))) {
+      *bits = compose(drop == 64 ? 0 : a >> drop);
       return false;
+    }
   }
 
   const uint64_t kept = drop == 64 ? 0 : a >> drop;
   // Inexact here means no halfway point is within reach: low's side decides.
   const bool up = exact ? low > half || (low == half && (b != 0 || c != 0 || (kept & 1)))
                         : low >= half;
-  uint64_t m = kept + (up ? 1 : 0);
-  if (biased < 1) {  // subnormal; a carry to 2^52 makes the smallest normal
-    *bits = m;
-    return true;
-  }
-  if (m == uint64_t{1} << 53) {
-    m >>= 1;
-    ++biased;
-  }
-  *bits = biased >= 0x7FF ? kInfBits : (static_cast<uint64_t>(biased) << 52) | (m & kFracMask);
+  *bits = compose(kept + (up ? 1 : 0));
   return true;
 }
 
-// An exact decimal: 0.d[0]d[1]...d[nd-1] x 10^dp, and when 'trunc' some
-// nonzero digits below the last one kept. 800 digits hold every halfway
-// point between doubles (at most 767 significant digits) with room to
-// spare, so the rounding decided from them and 'trunc' is exact.
-class BigDecimal {
+// True when [p, end) holds only '0's; eight at a time where it can.
+bool all_zeros(const char *p, const char *end) {
+  constexpr uint64_t kZeros = 0x3030303030303030u;
+  for (; end - p >= 8; p += 8) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if (v != kZeros) return false;
+  }
+  for (; p != end; ++p)
+    if (*p != '0') return false;
+  return true;
+}
+
+// The value of the eight digits at p.
+uint64_t eight_digits(const char *p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  v -= 0x3030303030303030u;  // eight digit values, the first one lowest
+  // Pairs, then quadruples, then the whole.
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+}
+
+constexpr uint64_t kPow10[] = {1u,
+                               10u,
+                               100u,
+                               1000u,
+                               10000u,
+                               100000u,
+                               1000000u,
+                               10000000u,
+                               100000000u,
+                               1000000000u,
+                               10000000000u,
+                               100000000000u,
+                               1000000000000u,
+                               10000000000000u,
+                               100000000000000u,
+                               1000000000000000u,
+                               10000000000000000u,
+                               100000000000000000u,
+                               1000000000000000000u,
+                               10000000000000000000u};
+
+// The significant digits, [p, p_end) then [r, r_end), read in groups,
+// after 'zeros' leading zeros and followed by as many zeros as asked for.
+class DigitReader {
  public:
-  BigDecimal(const char *p, const char *p_end, const char *r, const char *r_end, int64_t point) {
-    for (; p != p_end; ++p) push(*p);
-    for (; r != r_end; ++r) push(*r);
-    trim();
-    if (nd_ == 0) return;
-    if (point > 400) point = 400;
-    if (point < -400) point = -400;
-    dp_ = static_cast<int>(point);
+  DigitReader(const char *p, const char *p_end, const char *r, const char *r_end, int64_t zeros)
+      : p_(p), p_end_(p_end), r_(r), r_end_(r_end), zeros_(zeros) {}
+
+  // The next n <= 19 digits as an integer.
+  uint64_t next(int n) {
+    uint64_t v = 0;
+    while (n > 0) {
+      if (zeros_ > 0) {
+        const int take = zeros_ < n ? static_cast<int>(zeros_) : n;
+        v *= kPow10[take];
+        zeros_ -= take;
+        n -= take;
+      } else if (p_ == p_end_ && r_ == r_end_) {
+        return v * kPow10[n];
+      } else if (p_ == p_end_) {
+        p_ = r_;
+        p_end_ = r_end_;
+        r_ = r_end_;
+      } else if (n >= 8 && p_end_ - p_ >= 8) {
+        v = v * kPow10[8] + eight_digits(p_);
+        p_ += 8;
+        n -= 8;
+      } else {
+        v = v * 10 + digit(*p_++);
+        --n;
+      }
+    }
+    return v;
   }
 
-  // The correctly rounded double, as bits without the sign.
-  uint64_t to_bits() {
-    if (nd_ == 0 || dp_ < -330) return 0;
-    if (dp_ > 310) return kInfBits;
-    // Binary shifts that keep the value below 10^-dp in range: 2^kShift[n] <= 10^n.
-    static constexpr unsigned kShift[] = {1, 3, 6, 9, 13, 16, 19, 23, 26};
-    int exp2 = 0;
-    while (dp_ > 0) {
-      const unsigned n = dp_ >= 9 ? 27 : kShift[dp_];
-      shift_right(n);
-      exp2 += static_cast<int>(n);
+  // True when every digit not read yet is 0.
+  bool rest_is_zero() const { return all_zeros(p_, p_end_) && all_zeros(r_, r_end_); }
+
+ private:
+  const char *p_, *p_end_, *r_, *r_end_;
+  int64_t zeros_;
+};
+
+// Unsigned integer of fixed capacity in 64-bit limbs, least significant
+// first. The sizes needed are bounded where it is used.
+class BigInt {
+ public:
+  explicit BigInt(uint64_t v) : n_(v != 0 ? 1 : 0) { limb_[0] = v; }
+
+  bool is_zero() const { return n_ == 0; }
+
+  // this = this x k + add.
+  void mul_add(uint64_t k, uint64_t add) {
+    uint64_t carry = add;
+    for (int i = 0; i < n_; ++i) {
+      const Wide p = mul_add_64(limb_[i], k, carry);
+      limb_[i] = p.lo;
+      carry = p.hi;
     }
-    while (dp_ < 0 || (dp_ == 0 && d_[0] < 5)) {
-      const unsigned n = -dp_ >= 9 ? 27 : kShift[-dp_];
-      shift_left(n);
-      exp2 -= static_cast<int>(n);
+    if (carry != 0 && n_ < kLimbs) limb_[n_++] = carry;
+  }
+
+  void mul_pow5(int e) {
+    static constexpr uint64_t k5Pow27 = 7450580596923828125u;  // the largest below 2^64
+    for (; e >= 27; e -= 27) mul_add(k5Pow27, 0);
+    uint64_t rest = 1;
+    for (; e > 0; --e) rest *= 5;
+    if (rest != 1) mul_add(rest, 0);
+  }
+
+  void shift_left(int bits) {
+    if (n_ == 0 || bits <= 0) return;
+    const int limbs = bits / 64;
+    const unsigned rest = static_cast<unsigned>(bits % 64);
+    int top = n_ + limbs;
+    if (top > kLimbs) top = kLimbs;  // out of reach of the sizes used
+    if (rest != 0) {
+      uint64_t spill = 0;
+      if (top < kLimbs) spill = limb_[n_ - 1] >> (64 - rest);
+      for (int i = top - 1; i > limbs; --i)
+        limb_[i] = (limb_[i - limbs] << rest) | (limb_[i - limbs - 1] >> (64 - rest));
+      limb_[limbs] = limb_[0] << rest;
+      n_ = top;
+      if (spill != 0) limb_[n_++] = spill;
+    } else {
+      for (int i = top - 1; i >= limbs; --i) limb_[i] = limb_[i - limbs];
+      n_ = top;
     }
-    // Now value = 0.d... x 2^exp2 with 0.d... in [1/2, 1): its leading bit is 2^(exp2 - 1).
-    int lead = exp2 - 1;
-    if (lead < -1022) {  // subnormal: fix the exponent, lose leading bits
-      for (int n = -1022 - lead; n > 0; n -= 60) shift_right(n > 60 ? 60u : static_cast<unsigned>(n));
-      lead = -1022;
+    for (int i = 0; i < limbs; ++i) limb_[i] = 0;
+  }
+
+  // this >> bits, which the caller knows to be below 2^128, while this
+  // keeps only its low 'bits' bits.
+  Wide split_at(int bits) {
+    const int at = bits / 64;
+    const unsigned rest = static_cast<unsigned>(bits % 64);
+    const auto limb = [this](int i) { return i < n_ ? limb_[i] : 0; };
+    if (at >= n_) return {0, 0};
+    Wide high = {limb(at + 1), limb_[at]};
+    if (rest != 0) {
+      high.lo = (high.lo >> rest) | (high.hi << (64 - rest));
+      high.hi = (high.hi >> rest) | (limb(at + 2) << (64 - rest));
     }
-    if (lead > 1023) return kInfBits;
-    shift_left(53);
-    uint64_t m = rounded_integer();
-    if (m == uint64_t{1} << 53) {
-      m >>= 1;
-      if (++lead > 1023) return kInfBits;
-    }
-    if (m < uint64_t{1} << 52) return m;
-    return (static_cast<uint64_t>(lead + 1023) << 52) | (m & kFracMask);
+    limb_[at] &= (uint64_t{1} << rest) - 1;
+    n_ = at + 1;
+    while (n_ > 0 && limb_[n_ - 1] == 0) --n_;
+    return high;
+  }
+
+  friend int compare(const BigInt &x, const BigInt &y) {
+    if (x.n_ != y.n_) return x.n_ < y.n_ ? -1 : 1;
+    for (int i = x.n_ - 1; i >= 0; --i)
+      if (x.limb_[i] != y.limb_[i]) return x.limb_[i] < y.limb_[i] ? -1 : 1;
+    return 0;
   }
 
  private:
-  static constexpr int kCap = 800;
-
-  void push(char c) {
-    if (nd_ < kCap) {
-      d_[nd_++] = static_cast<unsigned char>(c - '0');
-    } else if (c != '0') {
-      trunc_ = true;
-    }
-  }
-
-  void trim() {
-    while (nd_ > 0 && d_[nd_ - 1] == 0) --nd_;
-    if (nd_ == 0) dp_ = 0;
-  }
-
-  // Divide by 2^k, 1 <= k <= 60.
-  void shift_right(unsigned k) {
-    int r = 0, w = 0;
-    uint64_t n = 0;
-    while ((n >> k) == 0) {
-      if (r >= nd_) {
-        if (n == 0) {
-          nd_ = 0;
-          return;
-        }
-        while ((n >> k) == 0) {
-          n *= 10;
-          ++r;
-        }
-        break;
-      }
-      n = n * 10 + d_[r++];
-    }
-    dp_ -= r - 1;
-    const uint64_t mask = (uint64_t{1} << k) - 1;
-    for (; r < nd_; ++r) {
-      d_[w++] = static_cast<unsigned char>(n >> k);
-      n = (n & mask) * 10 + d_[r];
-    }
-    while (n > 0) {
-      const uint64_t dig = n >> k;
-      n &= mask;
-      if (w < kCap) {
-        d_[w++] = static_cast<unsigned char>(dig);
-      } else if (dig > 0) {
-        trunc_ = true;
-      }
-      n *= 10;
-    }
-    nd_ = w;
-    trim();
-  }
-
-  // Multiply by 2^k, 1 <= k <= 60.
-  void shift_left(unsigned k) {
-    unsigned char out[kCap + 20];  // 2^60 < 10^19: at most 19 new leading digits
-    int pos = kCap + 20;
-    uint64_t n = 0;
-    for (int r = nd_ - 1; r >= 0; --r) {
-      n += static_cast<uint64_t>(d_[r]) << k;
-      const uint64_t quo = n / 10;
-      out[--pos] = static_cast<unsigned char>(n - quo * 10);
-      n = quo;
-    }
-    while (n > 0) {
-      const uint64_t quo = n / 10;
-      out[--pos] = static_cast<unsigned char>(n - quo * 10);
-      n = quo;
-    }
-    const int len = kCap + 20 - pos;
-    dp_ += len - nd_;
-    const int keep = len < kCap ? len : kCap;
-    for (int i = 0; i < keep; ++i) d_[i] = out[pos + i];
-    for (int i = keep; i < len; ++i) trunc_ = trunc_ || out[pos + i] != 0;
-    nd_ = keep;
-    trim();
-  }
-
-  // The integer part, rounded to nearest even by the digits after it.
-  uint64_t rounded_integer() const {
-    uint64_t n = 0;
-    int i = 0;
-    for (; i < dp_ && i < nd_; ++i) n = n * 10 + d_[i];
-    for (; i < dp_; ++i) n *= 10;
-    const int at = dp_;
-    if (at < 0 || at >= nd_) return n;
-    bool up;
-    if (d_[at] == 5 && at + 1 == nd_) {
-      up = trunc_ || (at > 0 && (d_[at - 1] & 1));
-    } else {
-      up = d_[at] >= 5;
-    }
-    return n + (up ? 1 : 0);
-  }
-
-  unsigned char d_[kCap];
-  int nd_ = 0;
-  int dp_ = 0;
-  bool trunc_ = false;
+  static constexpr int kLimbs = 48;
+  uint64_t limb_[kLimbs];
+  int n_;  // limbs in use; the top one is nonzero
 };
+
+// The value 0.<digits> x 10^point against the halfway point h = M x 2^-s,
+// 0 < s <= 1075, M < 2^54 odd: -1, 0 or 1. h has s decimals, made 24 at a
+// time from its binary fraction and matched with the digits as they come, so
+// the comparison stops at the first group that differs.
+int compare_with_fraction(uint64_t M, int s, const char *p, const char *p_end, const char *r, const char *r_end,
+                          int64_t point) {
+  // h < 2^53 < 10^16 <= the value from point 17 on.
+  if (point >= 17) return 1;
+  const uint64_t h_int = s >= 64 ? 0 : M >> s;
+  DigitReader digits(p, p_end, r, r_end, point < 0 ? -point : 0);
+  const uint64_t v_int = point > 0 ? digits.next(static_cast<int>(point)) : 0;
+  if (v_int != h_int) return v_int < h_int ? -1 : 1;
+  // The fraction of h is f / 2^s; each step makes f x 10^24 / 2^s: the
+  // next group is its integer part, below 2^80, and f what is left below
+  // the point.
+  BigInt f(s >= 64 ? M : M & ((uint64_t{1} << s) - 1));
+  constexpr uint64_t k5Pow24 = 59604644775390625u;
+  while (!f.is_zero()) {
+    f.mul_add(k5Pow24, 0);
+    Wide group;
+    if (s >= 24) {
+      s -= 24;
+      group = f.split_at(s);
+    } else {
+      f.shift_left(24 - s);
+      group = f.split_at(0);
+    }
+    const uint64_t high = digits.next(8);
+    const Wide v = mul_add_64(high, kPow10[16], digits.next(16));
+    if (v.hi != group.hi) return v.hi < group.hi ? -1 : 1;
+    if (v.lo != group.lo) return v.lo < group.lo ? -1 : 1;
+  }
+  return digits.rest_is_zero() ? 0 : 1;
+}
+
+// Digits past this many only say whether they are all zeros: a halfway point
+// between doubles has at most 767 significant digits, so when the first 800
+// equal those of one the rest decide only between "at" and "above" it.
+constexpr int kMaxDigits = 800;
+
+// The same against an integer halfway point h = M x 2^s, s >= 0: the first
+// 800 digits read as the integer D, value = D x 10^E (more when the rest is
+// not all zeros), and both sides brought to the same powers of two and
+// five. The value is near h, in [2^52, 2^1025): point is in [16, 309], E in
+// [16 - 800, 309], and either side stays below about 10^800 < 2^2660.
+int compare_with_integer(uint64_t M, int s, const char *p, const char *p_end, const char *r, const char *r_end,
+                         int64_t point) {
+  if (point > 309) return 1;  // 10^309 > 2^1025 > h
+  const ptrdiff_t total = (p_end - p) + (r_end - r);
+  const int count = total < kMaxDigits ? static_cast<int>(total) : kMaxDigits;
+  DigitReader digits(p, p_end, r, r_end, 0);
+  BigInt d(0);
+  for (int done = 0; done < count;) {
+    const int n = count - done < 19 ? count - done : 19;
+    d.mul_add(kPow10[n], digits.next(n));
+    done += n;
+  }
+  const bool sticky = !digits.rest_is_zero();
+  const int exp10 = static_cast<int>(point) - count;
+  BigInt h(M);
+  if (exp10 >= 0) {
+    d.mul_pow5(exp10);
+  } else {
+    h.mul_pow5(-exp10);
+  }
+  // d now carries 2^exp10, h 2^s.
+  if (exp10 >= s) {
+    d.shift_left(exp10 - s);
+  } else {
+    h.shift_left(s - exp10);
+  }
+  const int order = compare(d, h);
+  return order == 0 && sticky ? 1 : order;
+}
+
+// The significant digits [p, p_end) then [r, r_end) (the first nonzero),
+// value = 0.<digits> x 10^point, rounded to the nearest double given that
+// the result is 'below' or the double above it: decided by the halfway
+// point between them, (2 m + 1) x 2^(e - 1) with below = m x 2^e.
+uint64_t decide_by_digits(uint64_t below, const char *p, const char *p_end, const char *r, const char *r_end,
+                          int64_t point) {
+  if (below >= kInfBits) return kInfBits;
+  const uint64_t biased = below >> 52;
+  const uint64_t m = biased ? (below & kFracMask) | (uint64_t{1} << 52) : below & kFracMask;
+  const int e = biased ? static_cast<int>(biased) - 1075 : -1074;
+  const int order = e - 1 < 0 ? compare_with_fraction(2 * m + 1, 1 - e, p, p_end, r, r_end, point)
+                              : compare_with_integer(2 * m + 1, e - 1, p, p_end, r, r_end, point);
+  const bool up = order > 0 || (order == 0 && (below & 1));
+  return below + (up ? 1 : 0);
+}
 
 }  // namespace
 
@@ -268,21 +381,26 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
   uint64_t w = 0;
   int n = 0;
   const char *p = ip, *r = fp;
-  for (; p != int_end && n < kFastDigits; ++p, ++n) w = w * 10 + digit(*p);
-  if (p == int_end)
-    for (; r != frac_end && n < kFastDigits; ++r, ++n) w = w * 10 + digit(*r);
+  const auto take = [&w, &n](const char *&q, const char *end) {
+    for (; end - q >= 8 && n + 8 <= kFastDigits; q += 8, n += 8) w = w * 100000000 + eight_digits(q);
+    for (; q != end && n < kFastDigits; ++q, ++n) w = w * 10 + digit(*q);
+  };
+  take(p, int_end);
+  if (p == int_end) take(r, frac_end);
   if (w == 0) return from_bits(sign);
-  bool truncated = false;
-  for (; p != int_end && !truncated; ++p) truncated = *p != '0';
-  for (; r != frac_end && !truncated; ++r) truncated = *r != '0';
+  const bool truncated = !all_zeros(p, int_end) || !all_zeros(r, frac_end);
 
   // value is w x 10^q, or inside (w, w + 1) x 10^q when truncated.
   const int64_t q64 = point - n;
   if (q64 > kPow5MaxExp) return from_bits(sign | kInfBits);       // >= 10^309
   if (q64 < kPow5MinExp) return from_bits(sign);                  // < 10^-324
   int q = static_cast<int>(q64);
+  // 'bits' is then the result or, when undecided, the double below the
+  // halfway point next to the value.
   uint64_t bits;
   if (eisel_lemire(w, q, &bits)) {
+    // Rounding is monotone and w + 1 < w (1 + 10^-18), far less than an ulp
+    // apart: the value rounds to 'bits' or to the double above.
     uint64_t bits_above;
     if (!truncated || (eisel_lemire(w + 1, q, &bits_above) && bits_above == bits))
       return from_bits(sign | bits);
@@ -295,8 +413,7 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
     }
     if (eisel_lemire(w, q, &bits)) return from_bits(sign | bits);
   }
-  BigDecimal exact(ip, int_end, fp, frac_end, point);
-  return from_bits(sign | exact.to_bits());
+  return from_bits(sign | decide_by_digits(bits, ip, int_end, fp, frac_end, point));
 }
 
 }  // namespace numeric

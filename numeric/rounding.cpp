@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "numeric.h"
 #include "wide.h"
 
@@ -20,38 +18,9 @@ uint64_t shift_round_even(uint64_t m, unsigned s, bool sticky) {
 
 }  // namespace
 
-bool round_to_int32(double x, int32_t *out) {
-  const uint64_t bits = bits_of(x);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased == 0x7FF) return false;
-  const bool negative = (bits & kSignBit) != 0;
-  uint64_t magnitude;
-  if (biased == 0) {
-    magnitude = 0;  // zero or subnormal: far below one half
-  } else {
-    const uint64_t m = (bits & kFracMask) | (uint64_t{1} << 52);
-    const int e = biased - 1075;  // x = m * 2^e
-    if (e >= 0) {
-      if (e > 10) return false;  // >= 2^63, certainly out of range
-      magnitude = m << e;
-    } else {
-      magnitude = shift_round_even(m, static_cast<unsigned>(-e), false);
-    }
-  }
-  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-  if (magnitude > limit) return false;
-  // Negate in unsigned arithmetic so that -2^31 needs no overflow.
-  const uint32_t u = static_cast<uint32_t>(magnitude);
-  *out = static_cast<int32_t>(negative ? 0u - u : u);
-  return true;
-}
-
-int32_t round_to_int32_or_indefinite(double x) {
-  int32_t n;
-  return round_to_int32(x, &n) ? n : std::numeric_limits<int32_t>::min();
-}
-
-double extended_product(double a, double b) {
+// Zeros, subnormals, infinities and NaNs, and products outside the normal
+// range; also correct for the cases the inline path takes.
+double detail::extended_product_general(double a, double b) {
   const uint64_t abits = bits_of(a), bbits = bits_of(b);
   const uint64_t sign = (abits ^ bbits) & kSignBit;
   const int ae = static_cast<int>((abits >> 52) & 0x7FF);

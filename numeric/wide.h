@@ -1,5 +1,7 @@
-// Bit-level helpers shared by the number primitives. Plain 64-bit integer
-// code only: no __int128 (absent on i686) and no floating-point arithmetic.
+// Bit-level helpers shared by the number primitives. Integer code only, no
+// floating-point arithmetic. The one use of a 128-bit integer type is the
+// 64 x 64 multiply, where the compiler has one; the portable form serves
+// everywhere else (i686) and is tested against it.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,8 @@ inline double from_bits(uint64_t bits) {
 // Leading zero bits of a nonzero x.
 inline unsigned leading_zeros(uint64_t x) { return static_cast<unsigned>(__builtin_clzll(x)); }
 
-// 64 x 64 -> 128-bit product as (hi, lo).
-inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
+// 64 x 64 -> 128-bit product as (hi, lo), from 32-bit halves.
+inline void mul_64x64_portable(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
   const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
   const uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
   const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
@@ -35,5 +37,36 @@ inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
   *lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
   *hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
 }
+
+struct Wide {
+  uint64_t hi, lo;
+};
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 uint128_native;
+
+// 64 x 64 -> 128-bit product as (hi, lo): one multiply instruction.
+inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) {
+  const uint128_native p = static_cast<uint128_native>(a) * b;
+  *hi = static_cast<uint64_t>(p >> 64);
+  *lo = static_cast<uint64_t>(p);
+}
+
+// a x b + c, which never exceeds 2^128 - 1.
+inline Wide mul_add_64(uint64_t a, uint64_t b, uint64_t c) {
+  const uint128_native p = static_cast<uint128_native>(a) * b + c;
+  return {static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p)};
+}
+#else
+inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) { mul_64x64_portable(a, b, hi, lo); }
+
+inline Wide mul_add_64(uint64_t a, uint64_t b, uint64_t c) {
+  Wide w;
+  mul_64x64_portable(a, b, &w.hi, &w.lo);
+  w.lo += c;
+  w.hi += w.lo < c ? 1 : 0;
+  return w;
+}
+#endif
 
 }  // namespace numeric

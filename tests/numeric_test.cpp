@@ -15,6 +15,7 @@
 
 #include "fp_mode.h"
 #include "numeric/numeric.h"
+#include "numeric/wide.h"
 
 namespace {
 
@@ -97,8 +98,35 @@ INSTANTIATE_TEST_SUITE_P(
         RoundRow{"TwoPow31", 2147483648.0, false, 0}, RoundRow{"TwoPow52PlusOne", 4503599627370497.0, false, 0},
         RoundRow{"TwoPow63", 0x1p63, false, 0}, RoundRow{"Huge", 1e300, false, 0},
         RoundRow{"Infinity", kInf, false, 0}, RoundRow{"MinusInfinity", -kInf, false, 0},
-        RoundRow{"NaN", kNan, false, 0}, RoundRow{"NegativeNaN", -kNan, false, 0}),
+        RoundRow{"NaN", kNan, false, 0}, RoundRow{"NegativeNaN", -kNan, false, 0},
+        RoundRow{"ThreeQuartersUp", 0.75, true, 1}, RoundRow{"MinusOneAndHalfToEven", -1.5, true, -2},
+        RoundRow{"TwoPow52IsExact", 0x1p52, false, 0}, RoundRow{"MaxMinusHalfToEven", 2147483646.5, true, 2147483646},
+        RoundRow{"NegativeSubHalf", -0.49999999999999994, true, 0}),
     row_name<RoundRow>);
+
+// Against the C library's nearest-even rounding over magnitudes around the
+// range, halves and quarters included.
+TEST(RoundToInt32Oracle, MatchesNearbyint) {
+  std::mt19937_64 rng(31);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    double x;
+    switch (i % 4) {
+      case 0: x = from_bits((static_cast<uint64_t>(1000 + rng() % 60) << 52) | (rng() & ((uint64_t{1} << 52) - 1))); break;
+      case 1: x = static_cast<double>(static_cast<int64_t>(rng() % (uint64_t{1} << 35)) - (int64_t{1} << 34)) / 4; break;
+      case 2: x = static_cast<double>(INT32_MAX) + static_cast<double>(static_cast<int64_t>(rng() % 16) - 8) / 4; break;
+      default: x = static_cast<double>(INT32_MIN) + static_cast<double>(static_cast<int64_t>(rng() % 16) - 8) / 4; break;
+    }
+    if (rng() & 1) x = -x;
+    const double r = std::nearbyint(x);
+    const bool in_range = r >= -2147483648.0 && r <= 2147483647.0;
+    int32_t got = 12345;
+    const bool ok = numeric::round_to_int32(x, &got);
+    if ((ok != in_range || (ok && got != static_cast<int32_t>(r))) && ++mismatches < 10)
+      ADD_FAILURE() << hex(x) << ": ok " << ok << " value " << got;
+  }
+  EXPECT_EQ(0, mismatches);
+}
 
 // ---------------------------------------------------------------- extended_product
 
@@ -139,7 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
         ProductRow{"SubnormalTimesSubnormal", kMinSub, kMaxSub, 0.0},
         ProductRow{"SubnormalOperand", kMaxSub, 2.0, 0x1.ffffffffffffep-1022},
         ProductRow{"RoundsUpToMinNormal", kMaxSub, 1.0000000000000002, kMinNormal},
-        ProductRow{"IntoSubnormals", 1e-300, 1e-20, 1e-320}),
+        ProductRow{"IntoSubnormals", 1e-300, 1e-20, 1e-320},
+        // 2 - 2^-103: all 64 kept bits are ones and the rounding carries out of them.
+        ProductRow{"CarryOutOfExtendedSignificand", 0x1.0000000000001p0, 0x1.ffffffffffffep0, 2.0},
+        ProductRow{"CarryOutNegative", -0x1.0000000000003p0, 0x1.ffffffffffffap0, -2.0},
+        ProductRow{"ProductAboveTwoToMax", 0x1.8p511, 0x1.8p511, 0x1.2p1023},
+        ProductRow{"DoubleRoundingTieToInfinity", 0x1.fffffffffffffp511, 0x1.0000000000001p512, kInf},
+        ProductRow{"LastNormalBinade", 0x1p-511, 0x1p-511, kMinNormal},
+        ProductRow{"TieBelowMinNormalToEven", 0x1.fffffffffffffp-512, 0x1p-511, kMinNormal}),
     row_name<ProductRow>);
 
 #if FICTDEV_TEST_X87 && LDBL_MANT_DIG == 64
@@ -190,10 +225,52 @@ TEST(ExtendedProductOracle, MatchesX87UnderExtendedPrecision) {
     if (!same_double(want, got) && ++mismatches < 10)
       ADD_FAILURE() << "region " << region << ": " << hex(a) << " * " << hex(b) << ": want " << hex(want)
                     << ", got " << hex(got);
+    // The general path serves every input, also those the inline one takes.
+    const double general = numeric::detail::extended_product_general(a, b);
+    if (!same_double(want, general) && ++mismatches < 10)
+      ADD_FAILURE() << "general path, region " << region << ": " << hex(a) << " * " << hex(b) << ": want "
+                    << hex(want) << ", got " << hex(general);
   }
   EXPECT_EQ(0, mismatches);
 }
 #endif
+
+// ---------------------------------------------------------------- 64 x 64 multiply
+
+// The portable multiply serves targets without a 128-bit type; it is checked
+// on rows everywhere and against the native one where there is one.
+TEST(Multiply64, PortableFormIsExact) {
+  struct Row {
+    uint64_t a, b, hi, lo;
+  };
+  const Row rows[] = {
+      {0, ~uint64_t{0}, 0, 0},
+      {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0} - 1, 1},
+      {uint64_t{1} << 32, uint64_t{1} << 32, 1, 0},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFFFFFFFE00000001u},
+      {0x1199999999999Au, 0x1FFFFFFFFFFFFFu, 0x23333333333u, 0x332E666666666666u},
+  };
+  for (const Row &r : rows) {
+    uint64_t hi, lo;
+    numeric::mul_64x64_portable(r.a, r.b, &hi, &lo);
+    EXPECT_EQ(r.hi, hi) << r.a << " * " << r.b;
+    EXPECT_EQ(r.lo, lo) << r.a << " * " << r.b;
+    numeric::mul_64x64(r.a, r.b, &hi, &lo);
+    EXPECT_EQ(r.hi, hi) << r.a << " * " << r.b;
+    EXPECT_EQ(r.lo, lo) << r.a << " * " << r.b;
+  }
+#ifdef __SIZEOF_INT128__
+  std::mt19937_64 rng(64);
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t a = rng() >> (rng() % 64), b = rng() >> (rng() % 64);
+    uint64_t hi, lo;
+    numeric::mul_64x64_portable(a, b, &hi, &lo);
+    const numeric::uint128_native p = static_cast<numeric::uint128_native>(a) * b;
+    ASSERT_EQ(static_cast<uint64_t>(p >> 64), hi) << a << " * " << b;
+    ASSERT_EQ(static_cast<uint64_t>(p), lo) << a << " * " << b;
+  }
+#endif
+}
 
 // ---------------------------------------------------------------- binary_to_double
 
@@ -288,6 +365,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecimalRow{"TieWrittenAsFraction", false, "900719925474099", "3", 1, 0x1p53},
         DecimalRow{"JustAboveTie", false, "9007199254740993", "00000000000000000000001", 0, 0x1p53 + 2},
         DecimalRow{"JustBelowTie", false, "9007199254740992", "99999999999999999999999", 0, 0x1p53},
+        DecimalRow{"TieAboveOneToEven", false, "1", "00000000000000011102230246251565404236316680908203125", 0, 1.0},
+        DecimalRow{"JustAboveTieAboveOne", false, "1", "000000000000000111022302462515654042363166809082031251", 0,
+                   0x1.0000000000001p0},
+        DecimalRow{"JustBelowTieAboveOne", false, "1", "000000000000000111022302462515654042363166809082031249", 0, 1.0},
+        DecimalRow{"TieBelowTwoPow53ToEven", false, "9007199254740991", "5", 0, 0x1p53},
         DecimalRow{"ClassicMaxSubnormal", false, "2", "2250738585072011", -308, kMaxSub},
         DecimalRow{"MinNormal", false, "2", "2250738585072014", -308, kMinNormal},
         DecimalRow{"MinSubnormal", false, "4", "9406564584124654", -324, kMinSub},
@@ -396,8 +478,9 @@ TEST(DecimalHalfway, ExactTiesGoToEvenAndAnyExcessDecides) {
     // Just below the tie: rounds down.
     const std::string down = decrement(h.digits) + std::string(900, '9');
     ASSERT_TRUE(same_double(x, convert_split(down, h.exp10 - 900, split))) << "tie minus a little";
-    // Trailing zeros change nothing.
+    // Trailing zeros change nothing, also past any digit buffer.
     ASSERT_TRUE(same_double(even, convert_split(h.digits + "000", h.exp10 - 3, split)));
+    ASSERT_TRUE(same_double(even, convert_split(h.digits + std::string(900, '0'), h.exp10 - 900, split)));
   }
 }
 
@@ -452,6 +535,24 @@ TEST(DecimalLong, MebibyteOfDigits) {
   const std::string nines(n, '9');
   EXPECT_TRUE(same_double(kInf, convert(false, nines, "", 0)));
   EXPECT_TRUE(same_double(oracle("1", 300), convert(false, nines, "", 300 - static_cast<int64_t>(n))));
+}
+
+// ---------------------------------------------------------------- skip_digits
+
+TEST(SkipDigits, StopsAtTheFirstNonDigit) {
+  struct Row {
+    const char *text;
+    size_t run;
+  };
+  const Row rows[] = {
+      {"", 0},         {"x", 0},           {"7", 1},
+      {"1234567", 7},  {"12345678", 8},    {"123456789", 9},
+      {"12345678.5", 8}, {"1234567890123456e3", 16}, {"123456781234567\xE9", 15},
+      {"0/", 1},       {"9:", 1},          {"01234567 8", 8},
+  };
+  for (const Row &r : rows) EXPECT_EQ(r.run, static_cast<size_t>(numeric::skip_digits(r.text) - r.text)) << r.text;
+  const std::string long_run = std::string(1000, '5') + "e";
+  EXPECT_EQ(1000, numeric::skip_digits(long_run.c_str()) - long_run.c_str());
 }
 
 // ---------------------------------------------------------------- floating-point mode
