@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "exerciser_adapter.h"
+#include "numeric/wide.h"
 #include "summary.h"
 #include "textconv.h"
 
@@ -28,19 +29,9 @@ constexpr size_t kMixSize = 4096;
 // The generator always starts here, so every run benches the same inputs.
 constexpr uint64_t kMixStart = 0x6669637464657631u;
 
-constexpr uint64_t kFracMask = (uint64_t{1} << 52) - 1;
-
-uint64_t bits_of(double x) {
-  uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-double from_bits(uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using numeric::bits_of;
+using numeric::from_bits;
+using numeric::kFracMask;
 
 // ---- The C library's way (the baselines, and the oracles of the checks) ----
 

@@ -19,17 +19,8 @@
 
 namespace {
 
-uint64_t bits(double x) {
-  uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-double from_bits(uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using numeric::bits_of;
+using numeric::from_bits;
 
 std::string hex(double x) {
   char buf[64];
@@ -39,7 +30,7 @@ std::string hex(double x) {
 
 // Same bits, or both NaN.
 ::testing::AssertionResult same_double(double expected, double actual) {
-  if (bits(expected) == bits(actual) || (std::isnan(expected) && std::isnan(actual)))
+  if (bits_of(expected) == bits_of(actual) || (std::isnan(expected) && std::isnan(actual)))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << hex(expected) << ", got " << hex(actual);
 }
@@ -140,7 +131,7 @@ class ExtendedProduct : public ::testing::TestWithParam<ProductRow> {};
 TEST_P(ExtendedProduct, MatchesTheRow) {
   const ProductRow &row = GetParam();
   EXPECT_TRUE(same_double(row.expected, numeric::extended_product(row.a, row.b)));
-  EXPECT_EQ(bits(row.expected) >> 63, bits(numeric::extended_product(row.a, row.b)) >> 63) << "sign";
+  EXPECT_EQ(bits_of(row.expected) >> 63, bits_of(numeric::extended_product(row.a, row.b)) >> 63) << "sign";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,7 +418,7 @@ struct Halfway {
 };
 
 Halfway halfway_above(double x) {
-  const uint64_t b = bits(x);
+  const uint64_t b = bits_of(x);
   const int biased = static_cast<int>(b >> 52);
   const uint64_t frac = b & ((uint64_t{1} << 52) - 1);
   const uint64_t m = biased ? frac | (uint64_t{1} << 52) : frac;
@@ -459,7 +450,7 @@ double random_double(std::mt19937_64 &rng) {
   return from_bits(b == 0 ? 1 : b);
 }
 
-double next_up(double x) { return from_bits(bits(x) + 1); }
+double next_up(double x) { return from_bits(bits_of(x) + 1); }
 
 TEST(DecimalHalfway, ExactTiesGoToEvenAndAnyExcessDecides) {
   std::mt19937_64 rng(767);
@@ -467,7 +458,7 @@ TEST(DecimalHalfway, ExactTiesGoToEvenAndAnyExcessDecides) {
     const double x = random_double(rng);
     const double above = next_up(x);
     const Halfway h = halfway_above(x);
-    const double even = (bits(x) & 1) ? above : x;
+    const double even = (bits_of(x) & 1) ? above : x;
     const size_t split = below(rng, h.digits.size() + 1);
     SCOPED_TRACE(h.digits + "e" + std::to_string(h.exp10));
     ASSERT_TRUE(same_double(even, convert_split(h.digits, h.exp10, split))) << "exact tie";
@@ -566,17 +557,17 @@ TEST(HostMode, ResultsIgnoreRoundingAndPrecision) {
     out.push_back(static_cast<uint64_t>(n));
     numeric::round_to_int32(-7.5, &n);
     out.push_back(static_cast<uint64_t>(n));
-    out.push_back(bits(numeric::extended_product(3.0, 1.1)));
-    out.push_back(bits(numeric::extended_product(11.0, 1.1)));
-    out.push_back(bits(numeric::extended_product(0x1.2a400000000cp0, 0x1.00000000002p0)));
-    out.push_back(bits(numeric::extended_product(kMaxSub, 0.75)));
-    out.push_back(bits(numeric::binary_to_double(false, k2p53 + 1, 0, false)));
-    out.push_back(bits(convert(false, "0", tenth, 0)));
-    out.push_back(bits(convert(true, "0", tenth, 0)));
-    out.push_back(bits(convert(false, tie, "", 0)));
-    out.push_back(bits(convert(false, "2", sub, -308)));
-    out.push_back(bits(convert(false, big, "", -350)));
-    out.push_back(bits(convert(false, big, "", 250)));
+    out.push_back(bits_of(numeric::extended_product(3.0, 1.1)));
+    out.push_back(bits_of(numeric::extended_product(11.0, 1.1)));
+    out.push_back(bits_of(numeric::extended_product(0x1.2a400000000cp0, 0x1.00000000002p0)));
+    out.push_back(bits_of(numeric::extended_product(kMaxSub, 0.75)));
+    out.push_back(bits_of(numeric::binary_to_double(false, k2p53 + 1, 0, false)));
+    out.push_back(bits_of(convert(false, "0", tenth, 0)));
+    out.push_back(bits_of(convert(true, "0", tenth, 0)));
+    out.push_back(bits_of(convert(false, tie, "", 0)));
+    out.push_back(bits_of(convert(false, "2", sub, -308)));
+    out.push_back(bits_of(convert(false, big, "", -350)));
+    out.push_back(bits_of(convert(false, big, "", 250)));
     return out;
   };
   const std::vector<uint64_t> normal = run();
@@ -589,8 +580,8 @@ TEST(HostMode, ResultsIgnoreRoundingAndPrecision) {
   ASSERT_FALSE(rounds_upward());
   EXPECT_EQ(normal, foreign);
   EXPECT_EQ(2u, normal[0]);
-  EXPECT_EQ(bits(3.3000000000000003), normal[2]);
-  EXPECT_EQ(bits(0.1), normal[7]);
+  EXPECT_EQ(bits_of(3.3000000000000003), normal[2]);
+  EXPECT_EQ(bits_of(0.1), normal[7]);
 }
 
 }  // namespace

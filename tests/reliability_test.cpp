@@ -12,6 +12,7 @@
 
 #include "fictdev.h"
 #include "loader.h"
+#include "numeric/wide.h"
 #include "realtext.h"
 #include "textconv.h"
 
@@ -19,17 +20,8 @@ namespace {
 
 constexpr size_t kMebibyte = size_t{1} << 20;
 
-uint64_t bits_of(double x) {
-  uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-double from_bits(uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using numeric::bits_of;
+using numeric::from_bits;
 
 std::string repeat(char c, size_t n = kMebibyte) { return std::string(n, c); }
 

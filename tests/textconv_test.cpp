@@ -15,6 +15,7 @@
 
 #include "apparatus/textconv.h"
 #include "fp_mode.h"
+#include "numeric/wide.h"
 
 namespace {
 
@@ -23,26 +24,17 @@ using textconv::int_to_text;
 using textconv::text_to_double;
 using textconv::text_to_int;
 
-uint64_t bits(double x) {
-  uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-
-double from_bits(uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+using numeric::bits_of;
+using numeric::from_bits;
 
 std::string describe(double x) {
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%a (%.17g, bits %016llx)", x, x, static_cast<unsigned long long>(bits(x)));
+  std::snprintf(buf, sizeof buf, "%a (%.17g, bits %016llx)", x, x, static_cast<unsigned long long>(bits_of(x)));
   return buf;
 }
 
 ::testing::AssertionResult same_bits(double expected, double actual) {
-  if (bits(expected) == bits(actual)) return ::testing::AssertionSuccess();
+  if (bits_of(expected) == bits_of(actual)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << describe(expected) << ", got " << describe(actual);
 }
 
@@ -233,7 +225,7 @@ TEST(TextToDoubleOracle, GrammarAgreesWithStrtod) {
     // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
     if (end == oracle_text.c_str()) want = 0.0;
     const double got = text_to_double(text.c_str());
-    if (bits(want) != bits(got) && ++mismatches < 10)
+    if (bits_of(want) != bits_of(got) && ++mismatches < 10)
       ADD_FAILURE() << "'" << text << "': want " << describe(want) << ", got " << describe(got);
   }
   EXPECT_EQ(0, mismatches);
@@ -258,7 +250,7 @@ TEST(TextToDoubleOracle, HexFloatsAgreeWithStrtod) {
     // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
     if (end == oracle_text.c_str()) want = 0.0;
     const double got = text_to_double(text.c_str());
-    if (bits(want) != bits(got) && ++mismatches < 10)
+    if (bits_of(want) != bits_of(got) && ++mismatches < 10)
       ADD_FAILURE() << text << ": want " << describe(want) << ", got " << describe(got);
   }
   EXPECT_EQ(0, mismatches);
@@ -282,7 +274,7 @@ TEST(TextToDoubleOracle, DecimalsAgreeWithStrtod) {
     // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
     if (end == oracle_text.c_str()) want = 0.0;
     const double got = text_to_double(text.c_str());
-    if (bits(want) != bits(got) && ++mismatches < 10)
+    if (bits_of(want) != bits_of(got) && ++mismatches < 10)
       ADD_FAILURE() << text << ": want " << describe(want) << ", got " << describe(got);
   }
   EXPECT_EQ(0, mismatches);
@@ -369,7 +361,7 @@ TEST(DoubleToTextOracle, AgreesWithPrintf) {
     // Every other one near the fixed range, where the notation changes.
     if (i & 1) b = (b & 0x800FFFFFFFFFFFFFu) | (static_cast<uint64_t>(1023 - 20 + static_cast<int>(rng() % 80)) << 52);
     // Some with short decimal forms, so that trailing zeros are removed.
-    if (i % 5 == 0) b = bits(static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) / 1024.0);
+    if (i % 5 == 0) b = bits_of(static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) / 1024.0);
     const double x = from_bits(b);
     if (std::isnan(x) || std::isinf(x)) continue;
     const std::string want = printf_g16(x), got = text_of(x);
@@ -386,7 +378,7 @@ TEST(HostMode, ConversionsIgnoreRoundingAndPrecision) {
   const double values[] = {0.1, 1.0 / 3.0, 7.700000000000001e-9, 1125899906842624.5, DBL_MAX, kMinSub, 1.1e20};
   const auto run = [&] {
     std::vector<std::string> out;  // nothing here may format through the C library
-    for (const char *t : texts) out.push_back(std::to_string(bits(text_to_double(t))));
+    for (const char *t : texts) out.push_back(std::to_string(bits_of(text_to_double(t))));
     for (double x : values) out.push_back(text_of(x));
     return out;
   };
