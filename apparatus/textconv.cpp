@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 #include "numeric/wide.h"
 
@@ -167,8 +168,8 @@ size_t int_to_text(int32_t n, char *out) {
   return static_cast<size_t>(res.ptr - out);
 }
 
-// The digits of %.16g reshaped from the correctly rounded scientific form
-// [-]d.ddddddddddddddde(+|-)dd[d]; infinities and NaNs in the Windows style.
+// %.16g with a three-digit exponent, from the 16 correctly rounded digits;
+// infinities and NaNs in the Windows style.
 size_t double_to_text(double x, char *out) {
   const uint64_t bits = numeric::bits_of(x);
   const bool negative = (bits & numeric::kSignBit) != 0;
@@ -176,18 +177,9 @@ size_t double_to_text(double x, char *out) {
     if ((bits & numeric::kFracMask) == 0) return copy_text(negative ? "-1.#INF" : "1.#INF", out);
     return copy_text(negative ? "-1.#IND" : "1.#QNAN", out);
   }
-  char sci[32];
-  const auto res = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, 15);
-  const char *s = sci + (sci[0] == '-' ? 1 : 0);
   char digits[16];
-  digits[0] = s[0];
-  std::memcpy(digits + 1, s + 2, 15);
-  int exp10 = 0;
-  for (const char *e = s + 19; e != res.ptr; ++e) exp10 = exp10 * 10 + (*e - '0');
-  if (s[18] == '-') exp10 = -exp10;
-  int nd = 16;  // significant digits once trailing zeros go
-  while (nd > 1 && digits[nd - 1] == '0') --nd;
-
+  int exp10;
+  const int nd = static_cast<int>(numeric::significant_digits(x, 16, digits, &exp10));
   char *o = out;
   if (negative) *o++ = '-';
   if (exp10 >= -4 && exp10 < 16) {

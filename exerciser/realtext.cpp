@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 
 namespace realtext {
@@ -65,20 +66,9 @@ size_t format_real(double x, char separator, char *out) {
   } else if (x == 0) {
     put("0");
   } else {
-    // d.ddddddddddddddddde[+-]x: the 18 correctly rounded digits.
-    char sci[32];
-    const auto res = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific, 17);
     char digits[18];
-    size_t n = 0;
-    const char *p = sci;
-    for (; *p != 'e'; ++p)
-      if (*p != '.') digits[n++] = *p;
-    ++p;
-    const bool exp_negative = *p == '-';
-    int e10 = 0;
-    for (++p; p < res.ptr; ++p) e10 = e10 * 10 + (*p - '0');
-    if (exp_negative) e10 = -e10;
-    while (n > 1 && digits[n - 1] == '0') --n;
+    int e10;
+    const size_t n = numeric::significant_digits(x, 18, digits, &e10);
     // |x| = 0.d1d2...dn x 10^e
     const int e = e10 + 1;
 
