@@ -38,9 +38,8 @@ bool output_is_console();
 // Writes all n bytes to standard output, or fills *error and returns false.
 bool write_output(const char *data, size_t n, IoError *error);
 
-// The running program's file name without its directory, NUL-terminated, at
-// most 63 bytes; returns its length. out holds at least 64 bytes.
-size_t program_name(char *out);
+// The running program's file name without its directory, whole.
+const char *program_name();
 
 // The offset of a code address from the start of the program's image, as
 // shown in failure reports.

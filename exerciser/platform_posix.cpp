@@ -123,8 +123,8 @@ bool write_output(const char *data, size_t n, IoError *error) {
   return true;
 }
 
-size_t program_name(char *out) {
-  char path[4096];
+const char *program_name() {
+  static char path[4096];
   const char *full = argv0 ? argv0 : "";
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
   if (n > 0 && static_cast<size_t>(n) < sizeof path) {
@@ -132,12 +132,7 @@ size_t program_name(char *out) {
     full = path;
   }
   const char *slash = std::strrchr(full, '/');
-  const char *base = slash ? slash + 1 : full;
-  size_t len = std::strlen(base);
-  if (len > 63) len = 63;
-  std::memcpy(out, base, len);
-  out[len] = '\0';
-  return len;
+  return slash ? slash + 1 : full;
 }
 
 uint32_t code_offset(uintptr_t address) {

@@ -117,7 +117,7 @@ bool write_output(const char *data, size_t n, IoError *error) {
   return true;
 }
 
-size_t program_name(char *out) {
+const char *program_name() {
   // Room for the longest path the system has, so that the name at its end
   // is never cut off.
   static char path[32768];
@@ -127,11 +127,7 @@ size_t program_name(char *out) {
   const char *base = path;
   for (const char *p = path; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  size_t len = std::strlen(base);
-  if (len > 63) len = 63;
-  std::memcpy(out, base, len);
-  out[len] = '\0';
-  return len;
+  return base;
 }
 
 uint32_t code_offset(uintptr_t address) {

@@ -147,12 +147,14 @@ void line_end(Output &out) { out.put("\r\n", 2); }
 
 void report(Output &out, const Failure &failure) {
   out.reset();
-  char program[64];
-  platform::program_name(program);
+  // The report names the module in at most 63 bytes.
+  const char *program = platform::program_name();
+  size_t program_length = 0;
+  while (program_length < 63 && program[program_length] != '\0') ++program_length;
   out.put("Exception ");
   out.put(kind_name(failure.kind));
   out.put(" dans le module ");
-  out.put(program);
+  out.put(program, program_length);
   out.put(" \xE0 ");
   put_hex8(out, platform::code_offset(failure.place));
   out.put(".\n");

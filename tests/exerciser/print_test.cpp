@@ -174,6 +174,13 @@ TEST_F(Print, ReportPlaceIsEightUppercaseHexDigits) {
   EXPECT_EQ(scripted::written().substr(46, 10), "000000AB.\n");
 }
 
+TEST_F(Print, ReportProgramNameCutTo63Bytes) {
+  scripted::state().program = std::string(63, 'p') + "past63.exe";
+  print::report(out, Failure{FailureKind::Overflow, 0, nullptr, {}});
+  const std::string head = "Exception EOverflow dans le module " + std::string(63, 'p') + " \xE0 ";
+  EXPECT_EQ(scripted::written().substr(0, head.size()), head);
+}
+
 TEST_F(Print, ReportOnConsoleGivesTheSameBytes) {
   scripted::state().console = true;
   print::report(out, Failure{FailureKind::Overflow, 0, nullptr, {}});

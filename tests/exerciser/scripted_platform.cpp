@@ -36,11 +36,7 @@ bool write_output(const char *data, size_t n, IoError *error) {
   return true;
 }
 
-size_t program_name(char *out) {
-  const std::string &p = scripted::state().program;
-  std::memcpy(out, p.c_str(), p.size() + 1);
-  return p.size();
-}
+const char *program_name() { return scripted::state().program.c_str(); }
 
 uint32_t code_offset(uintptr_t) { return scripted::state().offset; }
 
