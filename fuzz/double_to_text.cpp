@@ -27,9 +27,7 @@ std::string expected_text(double x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  uint64_t b = 0;
-  std::memcpy(&b, data, size < sizeof b ? size : sizeof b);
-  const double x = oracle::from_bits(b);
+  const double x = oracle::double_from(data, size);
   const std::string input = oracle::shown(x);
 
   char out[textconv::kDoubleTextSize + 8];

@@ -41,9 +41,7 @@ oracle::u128 scaled(const Decimal &d, int exponent) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  uint64_t b = 0;
-  std::memcpy(&b, data, size < sizeof b ? size : sizeof b);
-  const double x = oracle::from_bits(b);
+  const double x = oracle::double_from(data, size);
   const char separator = size > 8 && (data[8] & 1) ? ',' : '.';
   const std::string input = oracle::shown(x) + " separator '" + separator + "'";
 

@@ -34,6 +34,32 @@ inline double from_bits(uint64_t b) {
   return x;
 }
 
+// A double from the first eight bytes of a fuzz input, zeros past its end.
+inline double double_from(const uint8_t *data, size_t size) {
+  uint64_t b = 0;
+  std::memcpy(&b, data, size < sizeof b ? size : sizeof b);
+  return from_bits(b);
+}
+
+// The '&' radix forms read apart from the library: p is at the '&', a
+// character follows; digits accumulate modulo 2^64.
+inline uint64_t radix_form(const char *p) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 16;
+  };
+  uint64_t radix = 8;
+  const char *q = p + 1;
+  if (*q == 'B' || *q == 'b') radix = 2, ++q;
+  else if (*q == 'H' || *q == 'h') radix = 16, ++q;
+  else if (*q == 'O' || *q == 'o') ++q;
+  uint64_t v = 0;
+  for (; digit(*q) < static_cast<int>(radix); ++q) v = v * radix + static_cast<uint64_t>(digit(*q));
+  return v;
+}
+
 // Same double, or both NaN.
 inline bool same(double a, double b) { return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b)); }
 

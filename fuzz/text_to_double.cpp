@@ -10,26 +10,10 @@
 
 namespace {
 
-int digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 16;
-}
-
 double reference(const char *text) {
   const char *p = text;
   while (*p == ' ') ++p;
-  if (p[0] == '&' && p[1] != '\0') {
-    uint64_t radix = 8;
-    const char *q = p + 1;
-    if (*q == 'B' || *q == 'b') radix = 2, ++q;
-    else if (*q == 'H' || *q == 'h') radix = 16, ++q;
-    else if (*q == 'O' || *q == 'o') ++q;
-    uint64_t v = 0;
-    for (; digit(*q) < static_cast<int>(radix); ++q) v = v * radix + static_cast<uint64_t>(digit(*q));
-    return static_cast<double>(static_cast<int64_t>(v));
-  }
+  if (p[0] == '&' && p[1] != '\0') return static_cast<double>(static_cast<int64_t>(oracle::radix_form(p)));
   std::string replaced(p);
   for (char &c : replaced) c = c == 'd' ? 'e' : c == 'D' ? 'E' : c;
   return oracle::c_strtod(replaced.c_str());

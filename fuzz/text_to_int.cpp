@@ -11,26 +11,11 @@
 
 namespace {
 
-int digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 16;
-}
-
 int32_t reference(const char *text) {
   const char *p = text;
   while (*p == ' ') ++p;
-  if (p[0] == '&' && p[1] != '\0') {
-    uint32_t radix = 8;
-    const char *q = p + 1;
-    if (*q == 'B' || *q == 'b') radix = 2, ++q;
-    else if (*q == 'H' || *q == 'h') radix = 16, ++q;
-    else if (*q == 'O' || *q == 'o') ++q;
-    uint32_t v = 0;
-    for (; digit(*q) < static_cast<int>(radix); ++q) v = v * radix + static_cast<uint32_t>(digit(*q));
-    return static_cast<int32_t>(v);
-  }
+  // Modulo 2^32 is the low half of modulo 2^64.
+  if (p[0] == '&' && p[1] != '\0') return static_cast<int32_t>(static_cast<uint32_t>(oracle::radix_form(p)));
   const char *q = p;
   while (*q == ' ' || (*q >= '\t' && *q <= '\r')) ++q;
   const bool negative = *q == '-';

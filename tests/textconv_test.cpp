@@ -46,10 +46,21 @@ std::string text_of(double x) {
   return out;
 }
 
-// A text of the conversions as the C library reads it: 'd' and 'D' become 'e' and 'E'.
-std::string with_e(std::string s) {
+// A text of the conversions as the C library reads it: 'd' and 'D' as 'e' and
+// 'E', and a text without a number as +0.0 (msvcrt's strtod keeps the sign there).
+double strtod_reading(const std::string &text) {
+  std::string s = text;
   for (char &c : s) c = c == 'd' ? 'e' : c == 'D' ? 'E' : c;
-  return s;
+  char *end = nullptr;
+  const double x = std::strtod(s.c_str(), &end);
+  return end == s.c_str() ? 0.0 : x;
+}
+
+// One text through text_to_double against strtod; the first disagreements are listed.
+void check_against_strtod(const std::string &text, int *mismatches) {
+  const double want = strtod_reading(text), got = text_to_double(text.c_str());
+  if (bits_of(want) != bits_of(got) && ++*mismatches < 10)
+    ADD_FAILURE() << "'" << text << "': want " << describe(want) << ", got " << describe(got);
 }
 
 // A number in [0, n) from rng.
@@ -219,14 +230,7 @@ TEST(TextToDoubleOracle, GrammarAgreesWithStrtod) {
     const size_t n = 1 + below(rng, 12);
     for (size_t k = 0; k < n; ++k) text += kAlphabet[rng() % (sizeof kAlphabet - 1)];
     if (rng() % 3 == 0) text.insert(below(rng, text.size() + 1), "0x");
-    const std::string oracle_text = with_e(text);
-    char *end = nullptr;
-    double want = std::strtod(oracle_text.c_str(), &end);
-    // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
-    if (end == oracle_text.c_str()) want = 0.0;
-    const double got = text_to_double(text.c_str());
-    if (bits_of(want) != bits_of(got) && ++mismatches < 10)
-      ADD_FAILURE() << "'" << text << "': want " << describe(want) << ", got " << describe(got);
+    check_against_strtod(text, &mismatches);
   }
   EXPECT_EQ(0, mismatches);
 }
@@ -244,14 +248,7 @@ TEST(TextToDoubleOracle, HexFloatsAgreeWithStrtod) {
       text += (k < 3 && rng() % 3 == 0) ? '0' : kHex[rng() % (sizeof kHex - 1)];
     }
     text += "p" + std::to_string(static_cast<int>(rng() % 2300) - 1200);
-    const std::string oracle_text = with_e(text);
-    char *end = nullptr;
-    double want = std::strtod(oracle_text.c_str(), &end);
-    // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
-    if (end == oracle_text.c_str()) want = 0.0;
-    const double got = text_to_double(text.c_str());
-    if (bits_of(want) != bits_of(got) && ++mismatches < 10)
-      ADD_FAILURE() << text << ": want " << describe(want) << ", got " << describe(got);
+    check_against_strtod(text, &mismatches);
   }
   EXPECT_EQ(0, mismatches);
 }
@@ -268,14 +265,7 @@ TEST(TextToDoubleOracle, DecimalsAgreeWithStrtod) {
       text += static_cast<char>('0' + rng() % 10);
     }
     text += "eEdD"[rng() % 4] + std::to_string(static_cast<int>(rng() % 680) - 340 - static_cast<int>(n));
-    const std::string oracle_text = with_e(text);
-    char *end = nullptr;
-    double want = std::strtod(oracle_text.c_str(), &end);
-    // A text without a number reads as +0.0 (msvcrt's strtod keeps the sign there).
-    if (end == oracle_text.c_str()) want = 0.0;
-    const double got = text_to_double(text.c_str());
-    if (bits_of(want) != bits_of(got) && ++mismatches < 10)
-      ADD_FAILURE() << text << ": want " << describe(want) << ", got " << describe(got);
+    check_against_strtod(text, &mismatches);
   }
   EXPECT_EQ(0, mismatches);
 }
