@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +22,27 @@ inline locale_t c_locale() {
   return c;
 }
 
-inline double c_strtod(const char *text) { return strtod_l(text, nullptr, c_locale()); }
+// The C library's reading. Where it gives a subnormal or zero, the span it read
+// is read again with std::from_chars, which is taken when it reads the same
+// span: Debian 12's strtod rounds some subnormals wrongly, on the decimal and
+// the hexadecimal forms alike (0x20000000000003p-1076, 2^-1023 + 0.75 units,
+// gives 2^-1023). std::from_chars leaves a result that underflows to zero
+// unread, and the C library's stands.
+inline double c_strtod(const char *text) {
+  char *end = nullptr;
+  const double x = strtod_l(text, &end, c_locale());
+  if (std::isnan(x) || std::fabs(x) >= DBL_MIN) return x;
+  const char *p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (hex) p += 2;
+  double y;
+  const auto read = std::from_chars(p, end, y, hex ? std::chars_format::hex : std::chars_format::general);
+  if (read.ec != std::errc() || read.ptr != end) return x;
+  return negative ? -y : y;
+}
 
 inline uint64_t bits(double x) {
   uint64_t b;

@@ -138,6 +138,10 @@ std::vector<DoubleRow> text_to_double_rows() {
       // found by fuzzing: digits past the first few hundred still count
       {"SixHundredDigitsScaledBack", "0." + repeat('0', 600) + "1e601", one},
       {"LongDigitsBeyondRange", "1" + repeat('0', 600), inf},
+      // found by fuzzing, where the C library rounds wrongly: 2^-1023 and 3/4
+      // of the least subnormal round up
+      {"HexSubnormalThreeQuartersUp", "0x00." + repeat('0', 255) + "20000000000003", 0x0008000000000001u},
+      {"HexSubnormalThreeQuartersUpScaled", "0x20000000000003p-1076", 0x0008000000000001u},
   };
 }
 
