@@ -736,6 +736,16 @@ std::vector<Row> against_fictdev() {
       ok("StdRealWrite", D, {"stdsad", "0", "2"}, "2.20000000000000018\r\n"),
       ok("CRealWrite", D, {"csad", "0", "2"}, "2.20000000000000018\r\n"),
       ok("RealWriteOfEleven", D, {"sad", "0", "11"}, "12.1000000000000014\r\n"),
+      // products rounded to 64 bits, then to the even double of a tie: one
+      // rounding would print 2252.69000000000005, 45067.0000000000073,
+      // -4505.82000000000062, 6.11709999999999613E-309, 15764.1000000000004
+      ok("RealWriteTwiceRoundedAbove", D, {"sad", "0", "2047.9"}, "2252.69000000000051\r\n"),
+      ok("StdRealWriteTwiceRoundedBelow", D, {"stdsad", "0", "40970"}, "45067\r\n"),
+      ok("CRealWriteNegativeTwiceRoundedNearerZero", D, {"csad", "0", "-4096.2"}, "-4505.81999999999971\r\n"),
+      ok("RealWriteSubnormalTwiceRoundedAbove", D, {"sad", "0", "5.561e-309"}, "6.11710000000000107E-309\r\n"),
+      ok("RealWriteTwiceRoundedPastSixteenDigits", D, {"sad", "0", "14331"}, "15764.1000000000022\r\n"),
+      ok("StdTextWriteTwiceRoundedAbove", D, {"stdsadstr", "2047.9", "0"}, "2252.690000000001\r\n"),
+      ok("CTextWriteTwiceRoundedBelow", D, {"csadstr", "0", "40970"}, "45067\r\n"),
       ok("Write", D, {"sa", "3", "0"}, "15\r\n"),
       ok("CWriteChannelFirst", D, {"csa", "0", "3"}, "15\r\n"),
       ok("CWriteInvalidChannel", D, {"csa", "3", "0"}, "64759\r\n"),
