@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fp_mode.h"
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 #include "numeric/wide.h"
 
@@ -544,6 +545,42 @@ TEST(SkipDigits, StopsAtTheFirstNonDigit) {
   for (const Row &r : rows) EXPECT_EQ(r.run, static_cast<size_t>(numeric::skip_digits(r.text) - r.text)) << r.text;
   const std::string long_run = std::string(1000, '5') + "e";
   EXPECT_EQ(1000, numeric::skip_digits(long_run.c_str()) - long_run.c_str());
+}
+
+// ---------------------------------------------------------------- significant_digits
+
+// Every count from 1 to 18 against the C library's "%.*e" of the same double:
+// the digits without trailing zeros and the decimal exponent.
+TEST(SignificantDigits, EveryCountAgreesWithPrintf) {
+  std::vector<double> values = {0.05,   9.5,   0.95,   99.5,   1.0,    0.1,     2.0 / 3.0, 123.456, 1e22, 1e23,
+                                1e-300, 1e300, 5e-324, DBL_MAX, -0.05, 1e100, kMinNormal, 0x1p-1022 * 3};
+  std::mt19937_64 rng(18);
+  for (int i = 0; i < 300; ++i) values.push_back(random_double(rng));
+  for (const double x : values) {
+    for (int count = 1; count <= 18; ++count) {
+      char sci[64];
+      std::snprintf(sci, sizeof sci, "%.*e", count - 1, std::fabs(x));
+      std::string want(1, sci[0]);
+      if (count > 1) want.append(sci + 2, static_cast<size_t>(count - 1));
+      while (want.size() > 1 && want.back() == '0') want.pop_back();
+      const int want_exp = std::atoi(std::strchr(sci, 'e') + 1);
+      char digits[18];
+      int exp10 = 12345;
+      const size_t n = numeric::significant_digits(x, count, digits, &exp10);
+      ASSERT_EQ(want, std::string(digits, n)) << hex(x) << ", " << count << " digits";
+      ASSERT_EQ(want_exp, exp10) << hex(x) << ", " << count << " digits";
+    }
+  }
+}
+
+TEST(SignificantDigits, ZeroIsTheDigitZero) {
+  for (int count : {1, 16, 18}) {
+    char digits[18];
+    int exp10 = 12345;
+    ASSERT_EQ(1u, numeric::significant_digits(-0.0, count, digits, &exp10)) << count;
+    EXPECT_EQ('0', digits[0]);
+    EXPECT_EQ(0, exp10);
+  }
 }
 
 // ---------------------------------------------------------------- floating-point mode
