@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Calling conventions of the export families, as the exerciser calls them.
 // Only 32-bit x86 tells them apart.
@@ -34,19 +35,7 @@ enum class Param : uint8_t { None, I3, I4, R4, S4, T3, T4 };
 enum class Convention : uint8_t { Stdcall, Cdecl };
 enum class Kind : uint8_t { Integer, Text, Real };
 
-struct Command {
-  const char *name;   // also the name of the export it calls
-  uint8_t binding;    // index into kBindingNames
-  Convention convention;
-  Kind result;
-  Param params[2];    // in the export's parameter order; None when unused
-};
-
-// In the order in which a command name is matched.
-extern const Command kCommands[kCommandCount];
-
-// The command named exactly (bytes, case and length) by text, or null.
-const Command *find(const char *text);
+constexpr size_t kMaxParams = 2;
 
 // An export's address, to be called through the type its record describes.
 using Export = void (*)();
@@ -66,7 +55,83 @@ union Value {
   const char *text;
 };
 
+struct Command;
+
+// Calls an export with a record's parameters, convention and result type.
+using Caller = Value (*)(const Command &, Export, const Arg[kMaxParams]);
+
+struct Command {
+  const char *name;   // also the name of the export it calls
+  uint8_t binding;    // index into kBindingNames
+  Convention convention;
+  Kind result;
+  Param params[kMaxParams];  // in the export's parameter order; None when unused
+  Caller caller;             // made for these parameters' types by make_command
+};
+
+// In the order in which a command name is matched.
+extern const Command kCommands[kCommandCount];
+
+// The command named exactly (bytes, case and length) by text, or null.
+const Command *find(const char *text);
+
 // Calls fn with the command's parameters, convention and result type.
-Value call(const Command &command, Export fn, const Arg args[2]);
+inline Value call(const Command &command, Export fn, const Arg args[kMaxParams]) {
+  return command.caller(command, fn, args);
+}
+
+// The C type of a parameter and the member of Arg that holds it. A Param
+// without one (None among them) cannot be part of a record: make_command
+// does not compile for it, so no record can reach an export without its
+// arguments.
+template <Param P> struct ArgType;
+template <> struct ArgType<Param::I3> {
+  static int32_t get(const Arg &a) { return a.integer; }
+};
+template <> struct ArgType<Param::I4> : ArgType<Param::I3> {};
+template <> struct ArgType<Param::R4> {
+  static double get(const Arg &a) { return a.real; }
+};
+template <> struct ArgType<Param::S4> {
+  static float get(const Arg &a) { return a.single; }
+};
+template <> struct ArgType<Param::T3> {
+  static const char *get(const Arg &a) { return a.text; }
+};
+template <> struct ArgType<Param::T4> : ArgType<Param::T3> {};
+
+namespace detail {
+
+template <typename R, typename... A>
+R invoke(Export fn, Convention convention, A... args) {
+  if (convention == Convention::Cdecl) return reinterpret_cast<R(FICTCALL_CDECL *)(A...)>(fn)(args...);
+  return reinterpret_cast<R(FICTCALL_STDCALL *)(A...)>(fn)(args...);
+}
+
+template <Param... Ps, size_t... I>
+Value call_indexed(const Command &c, Export fn, const Arg a[kMaxParams], std::index_sequence<I...>) {
+  Value v;
+  switch (c.result) {
+    case Kind::Integer: v.integer = invoke<int32_t>(fn, c.convention, ArgType<Ps>::get(a[I])...); break;
+    case Kind::Real: v.real = invoke<double>(fn, c.convention, ArgType<Ps>::get(a[I])...); break;
+    case Kind::Text: v.text = invoke<const char *>(fn, c.convention, ArgType<Ps>::get(a[I])...); break;
+  }
+  return v;
+}
+
+template <Param... Ps>
+Value call_params(const Command &c, Export fn, const Arg a[kMaxParams]) {
+  return call_indexed<Ps...>(c, fn, a, std::make_index_sequence<sizeof...(Ps)>{});
+}
+
+}  // namespace detail
+
+// A record whose export takes Ps, in this order; its caller is made from
+// their types.
+template <Param... Ps>
+constexpr Command make_command(const char *name, uint8_t binding, Convention convention, Kind result) {
+  static_assert(sizeof...(Ps) <= kMaxParams, "more parameters than a record holds");
+  return Command{name, binding, convention, result, {Ps...}, &detail::call_params<Ps...>};
+}
 
 }  // namespace commands
