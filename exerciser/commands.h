@@ -55,10 +55,9 @@ union Value {
   const char *text;
 };
 
-struct Command;
-
-// Calls an export with a record's parameters, convention and result type.
-using Caller = Value (*)(const Command &, Export, const Arg[kMaxParams]);
+// Calls an export with a record's parameters, in its convention and with its
+// result type.
+using Caller = Value (*)(Export, const Arg[kMaxParams]);
 
 struct Command {
   const char *name;   // also the name of the export it calls
@@ -66,7 +65,7 @@ struct Command {
   Convention convention;
   Kind result;
   Param params[kMaxParams];  // in the export's parameter order; None when unused
-  Caller caller;             // made for these parameters' types by make_command
+  Caller caller;             // made for all of the above by make_command
 };
 
 // In the order in which a command name is matched.
@@ -77,7 +76,7 @@ const Command *find(const char *text);
 
 // Calls fn with the command's parameters, convention and result type.
 inline Value call(const Command &command, Export fn, const Arg args[kMaxParams]) {
-  return command.caller(command, fn, args);
+  return command.caller(fn, args);
 }
 
 // The C type of a parameter and the member of Arg that holds it. A Param
@@ -102,36 +101,62 @@ template <> struct ArgType<Param::T4> : ArgType<Param::T3> {};
 
 namespace detail {
 
-template <typename R, typename... A>
-R invoke(Export fn, Convention convention, A... args) {
-  if (convention == Convention::Cdecl) return reinterpret_cast<R(FICTCALL_CDECL *)(A...)>(fn)(args...);
-  return reinterpret_cast<R(FICTCALL_STDCALL *)(A...)>(fn)(args...);
+// One caller per convention, result kind and parameter list, each with a
+// single call in it: GCC 12 for i686 was seen to merge two calls of one
+// function that differ only in their convention, making both stdcall or
+// both cdecl.
+template <Convention C> struct Calling;
+template <> struct Calling<Convention::Stdcall> {
+  template <typename R, typename... A>
+  static R call(Export fn, A... args) { return reinterpret_cast<R(FICTCALL_STDCALL *)(A...)>(fn)(args...); }
+};
+template <> struct Calling<Convention::Cdecl> {
+  template <typename R, typename... A>
+  static R call(Export fn, A... args) { return reinterpret_cast<R(FICTCALL_CDECL *)(A...)>(fn)(args...); }
+};
+
+template <Kind K> struct Result;
+template <> struct Result<Kind::Integer> {
+  using type = int32_t;
+  static Value value(int32_t r) { Value v; v.integer = r; return v; }
+};
+template <> struct Result<Kind::Real> {
+  using type = double;
+  static Value value(double r) { Value v; v.real = r; return v; }
+};
+template <> struct Result<Kind::Text> {
+  using type = const char *;
+  static Value value(const char *r) { Value v; v.text = r; return v; }
+};
+
+template <Convention C, Kind K, Param... Ps, size_t... I>
+Value call_indexed(Export fn, const Arg a[kMaxParams], std::index_sequence<I...>) {
+  return Result<K>::value(
+      Calling<C>::template call<typename Result<K>::type>(fn, ArgType<Ps>::get(a[I])...));
 }
 
-template <Param... Ps, size_t... I>
-Value call_indexed(const Command &c, Export fn, const Arg a[kMaxParams], std::index_sequence<I...>) {
-  Value v;
-  switch (c.result) {
-    case Kind::Integer: v.integer = invoke<int32_t>(fn, c.convention, ArgType<Ps>::get(a[I])...); break;
-    case Kind::Real: v.real = invoke<double>(fn, c.convention, ArgType<Ps>::get(a[I])...); break;
-    case Kind::Text: v.text = invoke<const char *>(fn, c.convention, ArgType<Ps>::get(a[I])...); break;
-  }
-  return v;
+template <Convention C, Kind K, Param... Ps>
+Value call_params(Export fn, const Arg a[kMaxParams]) {
+  return call_indexed<C, K, Ps...>(fn, a, std::make_index_sequence<sizeof...(Ps)>{});
 }
 
-template <Param... Ps>
-Value call_params(const Command &c, Export fn, const Arg a[kMaxParams]) {
-  return call_indexed<Ps...>(c, fn, a, std::make_index_sequence<sizeof...(Ps)>{});
+template <Convention C, Param... Ps>
+constexpr Caller caller_for(Kind result) {
+  return result == Kind::Integer ? &call_params<C, Kind::Integer, Ps...>
+         : result == Kind::Real  ? &call_params<C, Kind::Real, Ps...>
+                                 : &call_params<C, Kind::Text, Ps...>;
 }
 
 }  // namespace detail
 
 // A record whose export takes Ps, in this order; its caller is made from
-// their types.
+// their types, the convention and the result kind.
 template <Param... Ps>
 constexpr Command make_command(const char *name, uint8_t binding, Convention convention, Kind result) {
   static_assert(sizeof...(Ps) <= kMaxParams, "more parameters than a record holds");
-  return Command{name, binding, convention, result, {Ps...}, &detail::call_params<Ps...>};
+  return Command{name, binding, convention, result, {Ps...},
+                 convention == Convention::Cdecl ? detail::caller_for<Convention::Cdecl, Ps...>(result)
+                                                 : detail::caller_for<Convention::Stdcall, Ps...>(result)};
 }
 
 }  // namespace commands
