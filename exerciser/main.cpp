@@ -70,7 +70,8 @@ bool to_single(double x, float *out, Failure *failure) {
     *failure = {FailureKind::Overflow, site(to_single), nullptr, {}};
     return false;
   }
-  *out = static_cast<float>(x);
+  // By bits: the library may have changed the hardware's rounding mode.
+  *out = numeric::double_to_single(x);
   return true;
 }
 

@@ -100,6 +100,10 @@ inline double extended_product(double a, double b) {
 // dropped below m); +/-infinity beyond the range, +/-0 below it.
 double binary_to_double(bool negative, uint64_t m, int64_t exp2, bool sticky);
 
+// x rounded to the nearest single, ties to even, subnormals included;
+// +/-infinity beyond the range, +/-0 below it; a NaN stays a quiet NaN.
+float double_to_single(double x);
+
 // The end of the run of digits '0'..'9' that starts at p in a NUL-terminated
 // text. Long runs (a tie's text has hundreds) are the cost of reading one,
 // so several characters are looked at per step, none past the first

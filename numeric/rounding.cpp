@@ -1,4 +1,7 @@
 #include "numeric.h"
+
+#include <cstring>
+
 #include "wide.h"
 
 namespace numeric {
@@ -104,6 +107,39 @@ double binary_to_double(bool negative, uint64_t m, int64_t exp2, bool sticky) {
   const uint64_t out = (biased << 52) + (r - (uint64_t{1} << 52));
   if (out >= kInfBits) return from_bits(sign | kInfBits);
   return from_bits(sign | out);
+}
+
+float double_to_single(double x) {
+  const uint64_t bits = bits_of(x);
+  const uint32_t sign = static_cast<uint32_t>(bits >> 32) & 0x80000000u;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t frac = bits & kFracMask;
+  uint32_t out;
+  if (biased == 0x7FF) {
+    out = sign | 0x7F800000u | (frac ? 0x400000u | static_cast<uint32_t>(frac >> 29) : 0);
+  } else if (biased < 1023 - 150) {  // below 2^-150, half the smallest single (doubles' subnormals too)
+    out = sign;
+  } else {
+    // |x| = m x 2^(e - 52), m in [2^52, 2^53): 24 bits are kept when the
+    // single is normal, fewer below 2^-126.
+    const int e = biased - 1023;
+    const uint64_t m = frac | (uint64_t{1} << 52);
+    const unsigned drop = e < -126 ? static_cast<unsigned>(29 + (-126 - e)) : 29u;
+    const uint64_t r = shift_round_even(m, drop, false);
+    if (e < -126) {
+      out = sign | static_cast<uint32_t>(r);  // a carry to 2^23 makes the smallest normal
+    } else if (e > 127) {
+      out = sign | 0x7F800000u;
+    } else {
+      // r is in [2^23, 2^24]; the carry to 2^24 moves the exponent up, to
+      // the infinity's bits above the largest single.
+      const uint64_t field = (static_cast<uint64_t>(e + 127) << 23) + (r - (uint64_t{1} << 23));
+      out = sign | (field >= 0x7F800000u ? 0x7F800000u : static_cast<uint32_t>(field));
+    }
+  }
+  float f;
+  std::memcpy(&f, &out, sizeof f);
+  return f;
 }
 
 }  // namespace numeric

@@ -335,6 +335,14 @@ const RealWrite kRealWrites[] = {
     {"NegativeChannelStoresNothing", 3.0, -1, -777.0, "-777", "3"},
     {"OverflowsToInfinity", 1.7e308, 0, HUGE_VAL, "1.#INF", "1.7e308"},
     {"SmallValueExponentText", 7e-9, 0, 7.7000000000000006e-09, "7.700000000000001e-009", "7e-9"},
+    // The product rounded to 64 bits lands on a halfway point between two
+    // doubles and goes to the even one, the other side of where one rounding
+    // of the exact product goes (shown after each row); 16 digits show it too.
+    {"TwiceRoundedAboveOnceRounded", 2047.9, 0, 2252.6900000000005, "2252.690000000001", "2047.9"},  // 2252.69
+    {"TwiceRoundedBelowOnceRounded", 40970.0, 0, 45067.0, "45067", "40970"},  // 45067.00000000001
+    {"NegativeTwiceRoundedNearerZero", -4096.2, 0, -4505.8199999999997, "-4505.82", "-4096.2"},  // -4505.820000000001
+    {"SubnormalTwiceRoundedAbove", 5.561e-309, 0, 6.1171000000000011e-309, "6.117100000000001e-309",
+     "5.561e-309"},  // 6.117099999999996e-309
 };
 
 class RealWrites : public testing::TestWithParam<RealWrite> {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fp_mode.h"
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 #include "numeric/wide.h"
 
@@ -306,6 +307,73 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryRow{"TinyExponent", true, ~uint64_t{0}, INT64_MIN, true, -0.0}),
     row_name<BinaryRow>);
 
+// ---------------------------------------------------------------- double_to_single
+
+uint32_t single_bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+struct SingleRow {
+  const char *name;
+  double x;
+  uint32_t expected;  // the single's bits
+};
+
+class DoubleToSingle : public ::testing::TestWithParam<SingleRow> {};
+
+TEST_P(DoubleToSingle, RoundsToNearestEven) {
+  const SingleRow &row = GetParam();
+  EXPECT_EQ(row.expected, single_bits(numeric::double_to_single(row.x))) << std::hex << hex(row.x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DoubleToSingle,
+    ::testing::Values(
+        SingleRow{"Zero", 0.0, 0}, SingleRow{"NegativeZero", -0.0, 0x80000000u}, SingleRow{"One", 1.0, 0x3F800000u},
+        SingleRow{"NearestBelow", 0.7, 0x3F333333u}, SingleRow{"NegativeNearestAbove", -0.1, 0xBDCCCCCDu},
+        SingleRow{"TieToEvenDown", 1 + 0x1p-24, 0x3F800000u}, SingleRow{"TieToEvenUp", 1 + 3 * 0x1p-24, 0x3F800002u},
+        SingleRow{"JustAboveTie", 1 + 0x1p-24 + 0x1p-52, 0x3F800001u},
+        SingleRow{"JustBelowTie", 1 + 3 * 0x1p-24 - 0x1p-52, 0x3F800001u},
+        SingleRow{"CarryToNextPower", 2 - 0x1p-25, 0x40000000u},
+        SingleRow{"Largest", 0x1.fffffep127, 0x7F7FFFFFu},
+        SingleRow{"JustBelowOverflowMidpoint", 0x1.ffffffp127 - 0x1p75, 0x7F7FFFFFu},
+        SingleRow{"OverflowMidpointToInfinity", 0x1.ffffffp127, 0x7F800000u},
+        SingleRow{"BeyondRange", 1e300, 0x7F800000u}, SingleRow{"NegativeBeyondRange", -1e300, 0xFF800000u},
+        SingleRow{"Infinity", kInf, 0x7F800000u}, SingleRow{"NegativeInfinity", -kInf, 0xFF800000u},
+        SingleRow{"QuietNaNKeepsPayload", from_bits(0x7FF8000020000000u), 0x7FC00001u},
+        SingleRow{"SignalingNaNQuieted", from_bits(0xFFF0000000000001u), 0xFFC00000u},
+        SingleRow{"SmallestNormal", 0x1p-126, 0x00800000u},
+        SingleRow{"LargestSubnormal", 0x0.fffffep-126, 0x007FFFFFu},
+        SingleRow{"TieUpToSmallestNormal", 0x0.ffffffp-126, 0x00800000u},
+        SingleRow{"SmallestSubnormal", 0x1p-149, 0x00000001u},
+        SingleRow{"SubnormalTieToEven", 0x3p-150, 0x00000002u},
+        SingleRow{"HalfSmallestSubnormalTiesToZero", 0x1p-150, 0},
+        SingleRow{"JustAboveHalfSmallestSubnormal", 0x1.0000000000001p-150, 0x00000001u},
+        SingleRow{"NegativeBelowHalfSmallestSubnormal", -0x1.fffffffffffffp-151, 0x80000000u},
+        SingleRow{"DoubleSubnormalIsZero", kMinSub, 0}, SingleRow{"NegativeDoubleSubnormal", -kMaxSub, 0x80000000u}),
+    row_name<SingleRow>);
+
+// Against the hardware's conversion under round-to-nearest, over the single
+// range, its subnormals and a little beyond both ends.
+TEST(DoubleToSingleOracle, MatchesTheHardwareUnderNearest) {
+  std::mt19937_64 rng(149);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const uint64_t exponent = static_cast<uint64_t>(1023 - 155 + static_cast<int>(rng() % 286));
+    uint64_t frac = rng() & numeric::kFracMask;
+    if (i % 3 == 0) frac &= ~((uint64_t{1} << (rng() % 30)) - 1);  // short fractions: ties and near-ties
+    const double x = from_bits(((rng() & 1) << 63) | (exponent << 52) | frac);
+    const volatile double in = x;
+    const uint32_t want = single_bits(static_cast<float>(in));
+    const uint32_t got = single_bits(numeric::double_to_single(x));
+    if (want != got && ++mismatches < 10)
+      ADD_FAILURE() << hex(x) << ": want " << std::hex << want << ", got " << got;
+  }
+  EXPECT_EQ(0, mismatches);
+}
+
 // ---------------------------------------------------------------- decimal_to_double
 
 double convert(bool negative, const std::string &int_digits, const std::string &frac_digits, int64_t exp10) {
@@ -546,6 +614,42 @@ TEST(SkipDigits, StopsAtTheFirstNonDigit) {
   EXPECT_EQ(1000, numeric::skip_digits(long_run.c_str()) - long_run.c_str());
 }
 
+// ---------------------------------------------------------------- significant_digits
+
+// Every count from 1 to 18 against the C library's "%.*e" of the same double:
+// the digits without trailing zeros and the decimal exponent.
+TEST(SignificantDigits, EveryCountAgreesWithPrintf) {
+  std::vector<double> values = {0.05,   9.5,   0.95,   99.5,   1.0,    0.1,     2.0 / 3.0, 123.456, 1e22, 1e23,
+                                1e-300, 1e300, 5e-324, DBL_MAX, -0.05, 1e100, kMinNormal, 0x1p-1022 * 3};
+  std::mt19937_64 rng(18);
+  for (int i = 0; i < 300; ++i) values.push_back(random_double(rng));
+  for (const double x : values) {
+    for (int count = 1; count <= 18; ++count) {
+      char sci[64];
+      std::snprintf(sci, sizeof sci, "%.*e", count - 1, std::fabs(x));
+      std::string want(1, sci[0]);
+      if (count > 1) want.append(sci + 2, static_cast<size_t>(count - 1));
+      while (want.size() > 1 && want.back() == '0') want.pop_back();
+      const int want_exp = std::atoi(std::strchr(sci, 'e') + 1);
+      char digits[18];
+      int exp10 = 12345;
+      const size_t n = numeric::significant_digits(x, count, digits, &exp10);
+      ASSERT_EQ(want, std::string(digits, n)) << hex(x) << ", " << count << " digits";
+      ASSERT_EQ(want_exp, exp10) << hex(x) << ", " << count << " digits";
+    }
+  }
+}
+
+TEST(SignificantDigits, ZeroIsTheDigitZero) {
+  for (int count : {1, 16, 18}) {
+    char digits[18];
+    int exp10 = 12345;
+    ASSERT_EQ(1u, numeric::significant_digits(-0.0, count, digits, &exp10)) << count;
+    EXPECT_EQ('0', digits[0]);
+    EXPECT_EQ(0, exp10);
+  }
+}
+
 // ---------------------------------------------------------------- floating-point mode
 
 TEST(HostMode, ResultsIgnoreRoundingAndPrecision) {
@@ -568,6 +672,10 @@ TEST(HostMode, ResultsIgnoreRoundingAndPrecision) {
     out.push_back(bits_of(convert(false, "2", sub, -308)));
     out.push_back(bits_of(convert(false, big, "", -350)));
     out.push_back(bits_of(convert(false, big, "", 250)));
+    out.push_back(single_bits(numeric::double_to_single(0.7)));
+    out.push_back(single_bits(numeric::double_to_single(-0.1)));
+    out.push_back(single_bits(numeric::double_to_single(1 + 0x1p-24)));
+    out.push_back(single_bits(numeric::double_to_single(0x1.ffffffp127 - 0x1p75)));
     return out;
   };
   const std::vector<uint64_t> normal = run();

@@ -2,7 +2,8 @@
 // environment in, standard output bytes and exit code out.
 //
 // The program and the libraries are the build's unless FICTCALL_PROGRAM,
-// FICTCALL_FICTDEV, FICTCALL_FIXTURE or FICTCALL_NOISY name others;
+// FICTCALL_FICTDEV, FICTCALL_FIXTURE, FICTCALL_NOISY or FICTCALL_ROUNDUP name
+// others;
 // FICTCALL_LAUNCHER (for example "wine") is put before the program.
 //
 // A program whose name ends in .exe is a Windows one, run under the launcher
@@ -89,7 +90,7 @@ std::vector<std::string> launcher() {
   return words;
 }
 
-enum class Lib { None, Fixture, Fictdev, Noisy, Missing, Partial, Text, Empty, Truncated, Directory };
+enum class Lib { None, Fixture, Fictdev, Noisy, RoundUp, Missing, Partial, Text, Empty, Truncated, Directory };
 
 std::string library(Lib lib);
 
@@ -140,6 +141,7 @@ std::string library_file(Lib lib) {
     case Lib::Fixture: return setting("FICTCALL_FIXTURE", FICTCALL_FIXTURE_PATH);
     case Lib::Fictdev: return setting("FICTCALL_FICTDEV", FICTDEV_PATH);
     case Lib::Noisy: return setting("FICTCALL_NOISY", FICTCALL_NOISY_PATH);
+    case Lib::RoundUp: return setting("FICTCALL_ROUNDUP", FICTCALL_ROUNDUP_PATH);
     case Lib::Missing: return "/nonexistent/libnothing.so";
 #ifdef FICTCALL_PARTIAL_PATH
     // The native partial library serves only the native program.
@@ -166,6 +168,7 @@ std::string native_library(Lib lib) {
     case Lib::Fixture: return FICTCALL_FIXTURE_PATH;
     case Lib::Fictdev: return FICTDEV_PATH;
     case Lib::Noisy: return FICTCALL_NOISY_PATH;
+    case Lib::RoundUp: return FICTCALL_ROUNDUP_PATH;
     default: return library_file(lib);
   }
 }
@@ -630,6 +633,22 @@ std::vector<Row> fixture_edges() {
 
 INSTANTIATE_TEST_SUITE_P(Fixture, Runs, testing::ValuesIn(fixture_edges()), row_name<Row>);
 
+// A library that rounds upward from its start-up on: the single passed to
+// stdsas, which it returns, is still the nearest one, ties to even.
+std::vector<Row> library_rounding_upward() {
+  const Lib U = Lib::RoundUp;
+  return {
+      ok("SingleNearestBelow", U, {"stdsas", "0", "0.7"}, "0.699999988079071045\r\n"),
+      ok("NegativeSingleNearestFurtherFromZero", U, {"stdsas", "0", "-0.1"}, "-0.100000001490116119\r\n"),
+      ok("SingleTieToEvenBelow", U, {"stdsas", "0", "1.000000059604644775390625"}, "1\r\n"),
+      ok("BelowHalfTheSmallestSingleIsZero", U, {"stdsas", "0", "7e-46"}, "0\r\n"),
+      ok("AboveTheLargestSingleBelowTheMidpoint", U, {"stdsas", "0", "340282356779733623858607532500980858880"},
+         "3.4028234663852886E38\r\n"),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundUpLibrary, Runs, testing::ValuesIn(library_rounding_upward()), row_name<Row>);
+
 // --- Loading ----------------------------------------------------------------
 
 std::vector<Row> loading() {
@@ -736,6 +755,16 @@ std::vector<Row> against_fictdev() {
       ok("StdRealWrite", D, {"stdsad", "0", "2"}, "2.20000000000000018\r\n"),
       ok("CRealWrite", D, {"csad", "0", "2"}, "2.20000000000000018\r\n"),
       ok("RealWriteOfEleven", D, {"sad", "0", "11"}, "12.1000000000000014\r\n"),
+      // products rounded to 64 bits, then to the even double of a tie: one
+      // rounding would print 2252.69000000000005, 45067.0000000000073,
+      // -4505.82000000000062, 6.11709999999999613E-309, 15764.1000000000004
+      ok("RealWriteTwiceRoundedAbove", D, {"sad", "0", "2047.9"}, "2252.69000000000051\r\n"),
+      ok("StdRealWriteTwiceRoundedBelow", D, {"stdsad", "0", "40970"}, "45067\r\n"),
+      ok("CRealWriteNegativeTwiceRoundedNearerZero", D, {"csad", "0", "-4096.2"}, "-4505.81999999999971\r\n"),
+      ok("RealWriteSubnormalTwiceRoundedAbove", D, {"sad", "0", "5.561e-309"}, "6.11710000000000107E-309\r\n"),
+      ok("RealWriteTwiceRoundedPastSixteenDigits", D, {"sad", "0", "14331"}, "15764.1000000000022\r\n"),
+      ok("StdTextWriteTwiceRoundedAbove", D, {"stdsadstr", "2047.9", "0"}, "2252.690000000001\r\n"),
+      ok("CTextWriteTwiceRoundedBelow", D, {"csadstr", "0", "40970"}, "45067\r\n"),
       ok("Write", D, {"sa", "3", "0"}, "15\r\n"),
       ok("CWriteChannelFirst", D, {"csa", "0", "3"}, "15\r\n"),
       ok("CWriteInvalidChannel", D, {"csa", "3", "0"}, "64759\r\n"),
