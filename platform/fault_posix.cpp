@@ -149,8 +149,7 @@ void catch_faults(FaultAction action) {
   struct sigaction on_fault {};
   on_fault.sa_sigaction = handle;
   on_fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&on_fault.sa_mask);
-  for (const int number : kFaultSignals) sigaddset(&on_fault.sa_mask, number);
+  sigfillset(&on_fault.sa_mask);  // nothing interrupts the action
   for (const int number : kFaultSignals) sigaction(number, &on_fault, nullptr);
 }
 

@@ -1065,10 +1065,11 @@ std::vector<FaultRow> faults() {
       // bad addresses, read and written
       {"ReadOfAddress16", {"sa", "0", "16"}, kAccess, false, access("Lecture", "00000010")},
       {"WriteOfAddress16", {"sb", "0", "16"}, kAccess, false, access(write, "00000010")},
+      // (AddressSanitizer's shadow memory lies below this one)
       unless(wide_addresses(), "addresses have 32 bits",
-             {"ReadAbove32Bits", {"sa", "4096", "16"}, kAccess, false, access("Lecture", "0000100000000010")}),
+             {"ReadAbove32Bits", {"sa", "28672", "16"}, kAccess, false, access("Lecture", "0000700000000010")}),
       unless(wide_addresses(), "addresses have 32 bits",
-             {"WriteAbove32Bits", {"sb", "4096", "16"}, kAccess, false, access(write, "0000100000000010")}),
+             {"WriteAbove32Bits", {"sb", "28672", "16"}, kAccess, false, access(write, "0000700000000010")}),
       // the processor does not say which address a non-canonical one was
       unless(program_machine() == Machine::X86_64, "an x86-64 rule",
              {"NonCanonicalAddress", {"sa", "-2147483648", "0"}, kAccess, false,
