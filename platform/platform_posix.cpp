@@ -66,8 +66,9 @@ bool segments_within(int fd, uint64_t size) {
 }
 
 // dlopen maps a library's segments as its header describes them and touches
-// them at once: a file cut short ends the process with SIGBUS, and a FIFO
-// blocks it. Only a regular file whose segments it holds is handed over.
+// them at once: a file cut short raises SIGBUS, and a FIFO blocks it. Only a
+// regular file whose segments it holds is handed over; one cut short after
+// this check, as dlopen opens it again by path, is left to the fault handler.
 bool loadable(const char *path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;

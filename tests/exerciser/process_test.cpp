@@ -17,6 +17,7 @@
 #include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -982,7 +983,8 @@ std::string write_verb() {
 
 // A report in which some digits vary from run to run. In message, {P} stands
 // for the faulting instruction's address and {A} for an address accessed: 8
-// uppercase hexadecimal digits when the value fits in 32 bits, 16 otherwise.
+// uppercase hexadecimal digits when the value fits in 32 bits, 16 otherwise;
+// {V} for either verb.
 // The place in the first line, 8 digits, is the instruction's offset in its
 // module, so that P minus the place is a module's start, on a page boundary.
 testing::AssertionResult same_fault_report(const std::string &actual, const std::string &kind,
@@ -997,6 +999,13 @@ testing::AssertionResult same_fault_report(const std::string &actual, const std:
     const char field = pattern.compare(j, 1, "{") == 0 && j + 2 < pattern.size() && pattern[j + 2] == '}' ? pattern[j + 1] : 0;
     if (!field) {
       same = i < actual.size() && actual[i++] == pattern[j++];
+      continue;
+    }
+    if (field == 'V') {
+      const size_t verb = actual.compare(i, 7, "Lecture") == 0 ? 7 : actual.compare(i, 8, "\xC9" "criture") == 0 ? 8 : 0;
+      same = verb > 0;
+      i += verb;
+      j += 3;
       continue;
     }
     size_t digits = 0;
@@ -1118,6 +1127,22 @@ TEST(FaultPlace, OffsetOfTheInstructionInTheLibrary) {
   EXPECT_GE(offset, start);
   EXPECT_LT(offset, start + 32);
   dlclose(faults);
+}
+
+// A library file cut short between the program's check of it and the
+// loader's mapping: the loader meets a page past the file's end.
+TEST(FaultWhileLoading, FileCutShortUnderTheLoader) {
+  if (windows() || !launcher().empty()) GTEST_SKIP() << "preloads a library of this machine's into the program";
+  const TempDir dir("fictcall_cut");
+  const std::string copy = dir.path + "/libcut.so";
+  ASSERT_TRUE(copy_file(library_file(Lib::Fixture), copy));
+  Dl_info loader{};  // the dynamic loader, which starts at AT_BASE
+  ASSERT_NE(dladdr(reinterpret_cast<void *>(getauxval(AT_BASE)), &loader), 0);
+  const Outcome got = run(Launch{{copy, "ea", "1"},
+                                 {"LD_PRELOAD=" TRUNCATING_DLOPEN_PATH, "ASAN_OPTIONS=verify_asan_link_order=0"}});
+  ASSERT_EQ(got.signal, 0) << "ended by signal " << got.signal;
+  EXPECT_TRUE(same_fault_report(got.out, kAccess, base_name(loader.dli_fname), access("{V}", "{A}")));
+  EXPECT_EQ(got.exit_code, 1);
 }
 
 // On a terminal the report is written as it is built, with the same bytes.
