@@ -1145,6 +1145,15 @@ TEST(FaultWhileLoading, FileCutShortUnderTheLoader) {
   EXPECT_EQ(got.exit_code, 1);
 }
 
+// A signal sent to the process, whoever sent it, is no fault of its code: it
+// ends the process as it would without the handler.
+TEST(FaultSignals, SentSignalIsNoFault) {
+  if (windows()) GTEST_SKIP() << "a POSIX rule";
+  const Outcome got = run(Launch{{library(Lib::Faults), "crsa"}});
+  EXPECT_EQ(got.signal, SIGSEGV);
+  EXPECT_TRUE(same_output(got.out, ""));
+}
+
 // On a terminal the report is written as it is built, with the same bytes.
 TEST(FaultOutput, ReportOnTerminal) {
   if (windows()) GTEST_SKIP() << "Wine puts a console of its own between the program and a terminal";
