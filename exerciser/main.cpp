@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "fault.h"
 #include "numeric/numeric.h"
 #include "platform.h"
 #include "print.h"
@@ -104,7 +105,8 @@ bool dispatch(Run &run, const Command &command, Failure *failure) {
   if (!compute_args(run, command, args, failure)) return false;
   const commands::Export fn = run.bindings[command.binding];
   if (!fn) {
-    *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}};
+    // Reported as the call through it faults: at address 0, reading it.
+    *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}, {0, 0, false}};
     return false;
   }
   const commands::Value result = commands::call(command, fn, args);
@@ -147,11 +149,23 @@ bool run_program(Run &run, Failure *failure) {
   return finish_output(run, failure);
 }
 
+// The output a fault's report goes to.
+print::Output *fault_output = nullptr;
+
+// A fault in the library, or in reading what it returned, fails the run like
+// any failure, from the fault handler.
+[[noreturn]] void report_fault(const platform::Fault &fault) {
+  print::report(*fault_output, print::from_fault(fault));
+  platform::end_process(1);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   Run run{};
   run.line = platform::start(argc, argv);
+  fault_output = &run.out;
+  platform::catch_faults(report_fault);
   Failure failure{};
   if (run_program(run, &failure)) return 0;
   print::report(run.out, failure);

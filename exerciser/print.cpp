@@ -27,7 +27,7 @@ void Output::put(const char *data, size_t n) {
     data += take;
     n -= take;
     if (used_ == kBufferSize) {
-      used_ = 0;
+      used_ = complete_ = 0;
       if (!write_through(buffer_, kBufferSize)) return;
     }
   }
@@ -43,7 +43,7 @@ bool Output::failed(platform::IoError *error) const {
 bool Output::flush(platform::IoError *error) {
   if (!failed_ && used_ > 0) {
     const size_t n = used_;
-    used_ = 0;
+    used_ = complete_ = 0;
     write_through(buffer_, n);
   }
   return !failed(error);
@@ -51,7 +51,7 @@ bool Output::flush(platform::IoError *error) {
 
 void Output::reset() {
   failed_ = false;
-  used_ = 0;
+  used_ = complete_;
 }
 
 namespace {
@@ -62,10 +62,15 @@ void put_unsigned(Output &out, uint32_t n) {
   out.put(digits, static_cast<size_t>(res.ptr - digits));
 }
 
-void put_hex8(Output &out, uint32_t n) {
-  char hex[8];
-  for (int i = 7; i >= 0; --i, n >>= 4) hex[i] = "0123456789ABCDEF"[n & 0xF];
-  out.put(hex, sizeof hex);
+void put_hex(Output &out, uint64_t n, int digits) {
+  char hex[16];
+  for (int i = digits - 1; i >= 0; --i, n >>= 4) hex[i] = "0123456789ABCDEF"[n & 0xF];
+  out.put(hex, static_cast<size_t>(digits));
+}
+
+// 8 digits when the address fits in 32 bits, 16 otherwise.
+void put_address(Output &out, uintptr_t address) {
+  put_hex(out, address, address > 0xFFFFFFFFu ? 16 : 8);
 }
 
 const char *kind_name(FailureKind kind) {
@@ -75,6 +80,12 @@ const char *kind_name(FailureKind kind) {
     case FailureKind::InvalidOp: return "EInvalidOp";
     case FailureKind::AccessViolation: return "EAccessViolation";
     case FailureKind::InOutError: return "EInOutError";
+    case FailureKind::DivByZero: return "EDivByZero";
+    case FailureKind::IntOverflow: return "EIntOverflow";
+    case FailureKind::ZeroDivide: return "EZeroDivide";
+    case FailureKind::Underflow: return "EUnderflow";
+    case FailureKind::Privilege: return "EPrivilege";
+    case FailureKind::IllegalInstruction: return "EIllegalInstruction";
   }
   return "";
 }
@@ -93,23 +104,39 @@ const char *io_message(int code) {
   }
 }
 
+// The messages that are fixed texts.
+const char *fixed_message(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::Overflow: return "D\xE9" "bordement flottant";
+    case FailureKind::InvalidOp: return "Op\xE9ration flottante incorrecte";
+    case FailureKind::DivByZero: return "Division par z\xE9ro";
+    case FailureKind::IntOverflow: return "D\xE9" "bordement d'entier";
+    case FailureKind::ZeroDivide: return "Division flottante par z\xE9ro";
+    case FailureKind::Underflow: return "Soupassement flottant";
+    case FailureKind::Privilege: return "Instruction privil\xE9gi\xE9" "e";
+    case FailureKind::IllegalInstruction: return "Instruction ill\xE9gale";
+    default: return nullptr;
+  }
+}
+
 // Writes the message and returns its last byte (0 when empty).
 char put_message(Output &out, const Failure &failure) {
+  if (const char *fixed = fixed_message(failure.kind)) {
+    out.put(fixed);
+    return fixed[std::strlen(fixed) - 1];
+  }
   switch (failure.kind) {
     case FailureKind::ConvertError:
       out.put("'");
       out.put(failure.argument);
       out.put("' n'est pas une valeur flottante correcte");
       return 'e';
-    case FailureKind::Overflow:
-      out.put("D\xE9" "bordement flottant");
-      return 't';
-    case FailureKind::InvalidOp:
-      out.put("Op\xE9ration flottante incorrecte");
-      return 'e';
     case FailureKind::AccessViolation:
-      out.put("Violation d'acc\xE8s \xE0 l'adresse 00000000. Lecture de l'adresse 00000000");
-      return '0';
+      out.put("Violation d'acc\xE8s \xE0 l'adresse ");
+      put_address(out, failure.access.instruction);
+      out.put(failure.access.write ? ". \xC9" "criture de l'adresse " : ". Lecture de l'adresse ");
+      put_address(out, failure.access.address);
+      return '0';  // a digit
     case FailureKind::InOutError: {
       if (const char *known = failure.io.runtime ? io_message(failure.io.code) : nullptr) {
         out.put(known);
@@ -120,8 +147,8 @@ char put_message(Output &out, const Failure &failure) {
       put_unsigned(out, code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code));
       return '0';
     }
+    default: return 0;
   }
-  return 0;
 }
 
 }  // namespace
@@ -129,7 +156,15 @@ char put_message(Output &out, const Failure &failure) {
 void integer(Output &out, int32_t result) { put_unsigned(out, static_cast<uint16_t>(static_cast<uint32_t>(result))); }
 
 void text(Output &out, const char *result) {
-  if (result) out.put(result);
+  if (!result) return;
+  // Measured here rather than by the C library, so that a text that points
+  // nowhere faults in this program, which the report then names; and before
+  // any of it is put, so that such a line prints nothing. Read as volatile,
+  // or the compiler makes the loop a call to strlen.
+  const volatile char *bytes = result;
+  size_t n = 0;
+  while (bytes[n] != '\0') ++n;
+  out.put(result, n);
 }
 
 void real(Output &out, double result, Separator &separator) {
@@ -143,20 +178,40 @@ void real(Output &out, double result, Separator &separator) {
   out.put(t + begin, end - begin);
 }
 
-void line_end(Output &out) { out.put("\r\n", 2); }
+void line_end(Output &out) {
+  out.put("\r\n", 2);
+  out.line_done();
+}
+
+Failure from_fault(const platform::Fault &fault) {
+  using platform::FaultKind;
+  FailureKind kind = FailureKind::AccessViolation;
+  switch (fault.kind) {
+    case FaultKind::AccessViolation: kind = FailureKind::AccessViolation; break;
+    case FaultKind::DivByZero: kind = FailureKind::DivByZero; break;
+    case FaultKind::IntOverflow: kind = FailureKind::IntOverflow; break;
+    case FaultKind::Privilege: kind = FailureKind::Privilege; break;
+    case FaultKind::IllegalInstruction: kind = FailureKind::IllegalInstruction; break;
+    case FaultKind::ZeroDivide: kind = FailureKind::ZeroDivide; break;
+    case FaultKind::Overflow: kind = FailureKind::Overflow; break;
+    case FaultKind::Underflow: kind = FailureKind::Underflow; break;
+    case FaultKind::InvalidOp: kind = FailureKind::InvalidOp; break;
+  }
+  return Failure{kind, fault.instruction, nullptr, {}, {fault.instruction, fault.address, fault.write}};
+}
 
 void report(Output &out, const Failure &failure) {
   out.reset();
   // The report names the module in at most 63 bytes.
-  const char *program = platform::program_name();
-  size_t program_length = 0;
-  while (program_length < 63 && program[program_length] != '\0') ++program_length;
+  const platform::CodePlace place = platform::describe(failure.place);
+  size_t module_length = 0;
+  while (module_length < 63 && place.module[module_length] != '\0') ++module_length;
   out.put("Exception ");
   out.put(kind_name(failure.kind));
   out.put(" dans le module ");
-  out.put(program, program_length);
+  out.put(place.module, module_length);
   out.put(" \xE0 ");
-  put_hex8(out, platform::code_offset(failure.place));
+  put_hex(out, place.offset, 8);
   out.put(".\n");
   const char last = put_message(out, failure);
   if (last != 0 && last != '.') out.put(".");

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fault.h"
 #include "platform.h"
 
 namespace print {
@@ -20,7 +21,9 @@ class Output {
   bool failed(platform::IoError *error) const;
   // Writes what is buffered; false, with the first error, once a write has failed.
   bool flush(platform::IoError *error);
-  // Drops what is buffered and forgets a failed write.
+  // Marks the end of a line: what is buffered up to here is printed.
+  void line_done() { complete_ = used_; }
+  // Drops what is buffered of a line not yet done and forgets a failed write.
   void reset();
 
  private:
@@ -33,6 +36,7 @@ class Output {
   bool failed_ = false;
   platform::IoError error_ = {};
   size_t used_ = 0;
+  size_t complete_ = 0;  // the buffered bytes of lines done
   char buffer_[kBufferSize] = {};
 };
 
@@ -59,17 +63,43 @@ void text(Output &out, const char *result);
 void real(Output &out, double result, Separator &separator);
 void line_end(Output &out);
 
-enum class FailureKind : uint8_t { ConvertError, Overflow, InvalidOp, AccessViolation, InOutError };
+enum class FailureKind : uint8_t {
+  ConvertError,
+  Overflow,
+  InvalidOp,
+  AccessViolation,
+  InOutError,
+  // the hardware's
+  DivByZero,
+  IntOverflow,
+  ZeroDivide,
+  Underflow,
+  Privilege,
+  IllegalInstruction,
+};
+
+// An access violation's message: the instruction, the address it read or
+// wrote, and which. A missing binding is a read of address 0 by a call to it.
+struct Access {
+  uintptr_t instruction;
+  uintptr_t address;
+  bool write;
+};
 
 struct Failure {
   FailureKind kind;
-  uintptr_t place;       // a code address of the site that failed
+  uintptr_t place;       // a code address: of the site that failed, or the faulting instruction
   const char *argument;  // ConvertError: the argument as typed
   platform::IoError io;  // InOutError
+  Access access = {};    // AccessViolation
 };
 
-// Writes the two-line report as far as standard output still takes it,
-// dropping any output not yet written.
+// A fault as the report shows it, in the place of the faulting instruction.
+Failure from_fault(const platform::Fault &fault);
+
+// Writes the two-line report as far as standard output still takes it, after
+// the lines already printed; a line not yet done is dropped. Safe in a fault
+// handler: it writes with the plain system call and allocates nothing.
 void report(Output &out, const Failure &failure);
 
 }  // namespace print

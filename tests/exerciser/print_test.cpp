@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "scripted_platform.h"
@@ -145,6 +146,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReportRow{"AccessViolation", {FailureKind::AccessViolation, 0, nullptr, {}},
                   HEAD("EAccessViolation") "Violation d'acc\xE8s \xE0 l'adresse 00000000. "
                                            "Lecture de l'adresse 00000000.\r\n"},
+        ReportRow{"AccessViolationRead", {FailureKind::AccessViolation, 0, nullptr, {}, {0x6500134B, 0x10, false}},
+                  HEAD("EAccessViolation") "Violation d'acc\xE8s \xE0 l'adresse 6500134B. "
+                                           "Lecture de l'adresse 00000010.\r\n"},
+        ReportRow{"AccessViolationWrite", {FailureKind::AccessViolation, 0, nullptr, {}, {0x6500134B, 0x10, true}},
+                  HEAD("EAccessViolation") "Violation d'acc\xE8s \xE0 l'adresse 6500134B. "
+                                           "\xC9" "criture de l'adresse 00000010.\r\n"},
+        ReportRow{"AccessViolationLargest32BitAddresses",
+                  {FailureKind::AccessViolation, 0, nullptr, {}, {0xFFFFFFFF, 0xFFFFFFFF, false}},
+                  HEAD("EAccessViolation") "Violation d'acc\xE8s \xE0 l'adresse FFFFFFFF. "
+                                           "Lecture de l'adresse FFFFFFFF.\r\n"},
+        ReportRow{"DivByZero", {FailureKind::DivByZero, 0, nullptr, {}}, HEAD("EDivByZero") "Division par z\xE9ro.\r\n"},
+        ReportRow{"IntOverflow", {FailureKind::IntOverflow, 0, nullptr, {}},
+                  HEAD("EIntOverflow") "D\xE9" "bordement d'entier.\r\n"},
+        ReportRow{"ZeroDivide", {FailureKind::ZeroDivide, 0, nullptr, {}},
+                  HEAD("EZeroDivide") "Division flottante par z\xE9ro.\r\n"},
+        ReportRow{"Underflow", {FailureKind::Underflow, 0, nullptr, {}},
+                  HEAD("EUnderflow") "Soupassement flottant.\r\n"},
+        ReportRow{"Privilege", {FailureKind::Privilege, 0, nullptr, {}},
+                  HEAD("EPrivilege") "Instruction privil\xE9gi\xE9" "e.\r\n"},
+        ReportRow{"IllegalInstruction", {FailureKind::IllegalInstruction, 0, nullptr, {}},
+                  HEAD("EIllegalInstruction") "Instruction ill\xE9gale.\r\n"},
         ReportRow{"FileNotFound", {FailureKind::InOutError, 0, nullptr, {2, true}},
                   HEAD("EInOutError") "Fichier introuvable.\r\n"},
         ReportRow{"BadFileName", {FailureKind::InOutError, 0, nullptr, {3, true}},
@@ -179,6 +201,55 @@ TEST_F(Print, ReportProgramNameCutTo63Bytes) {
   print::report(out, Failure{FailureKind::Overflow, 0, nullptr, {}});
   const std::string head = "Exception EOverflow dans le module " + std::string(63, 'p') + " \xE0 ";
   EXPECT_EQ(scripted::written().substr(0, head.size()), head);
+}
+
+TEST_F(Print, ReportAddressesAbove32BitsShowSixteenDigits) {
+  if (sizeof(uintptr_t) < 8) GTEST_SKIP() << "addresses have 32 bits";
+  const uintptr_t instruction = static_cast<uintptr_t>(uint64_t{0x00007F6EBD525339});
+  const uintptr_t just_above = static_cast<uintptr_t>(uint64_t{0x100000000});
+  print::report(out, Failure{FailureKind::AccessViolation, 0, nullptr, {}, {instruction, just_above, true}});
+  EXPECT_EQ(scripted::written(), HEAD("EAccessViolation") "Violation d'acc\xE8s \xE0 l'adresse 00007F6EBD525339. "
+                                                          "\xC9" "criture de l'adresse 0000000100000000.\r\n");
+}
+
+// A fault shows the module and offset of its instruction, and the
+// instruction and the address in its message.
+TEST_F(Print, FaultReportedAtItsInstruction) {
+  scripted::state().module = "libfaulty.so";
+  scripted::state().offset = 0x1339;
+  print::report(out, print::from_fault({platform::FaultKind::AccessViolation, 0x65001339, 0x10, true}));
+  EXPECT_EQ(scripted::state().described, uintptr_t{0x65001339});
+  EXPECT_EQ(scripted::written(), "Exception EAccessViolation dans le module libfaulty.so \xE0 00001339.\n"
+                                 "Violation d'acc\xE8s \xE0 l'adresse 65001339. \xC9" "criture de l'adresse 00000010.\r\n");
+}
+
+TEST_F(Print, EveryFaultKindHasItsReport) {
+  using platform::FaultKind;
+  const std::pair<FaultKind, const char *> rows[] = {
+      {FaultKind::AccessViolation, "EAccessViolation"}, {FaultKind::DivByZero, "EDivByZero"},
+      {FaultKind::IntOverflow, "EIntOverflow"},         {FaultKind::Privilege, "EPrivilege"},
+      {FaultKind::IllegalInstruction, "EIllegalInstruction"}, {FaultKind::ZeroDivide, "EZeroDivide"},
+      {FaultKind::Overflow, "EOverflow"},               {FaultKind::Underflow, "EUnderflow"},
+      {FaultKind::InvalidOp, "EInvalidOp"},
+  };
+  for (const auto &[kind, name] : rows) {
+    scripted::state().writes.clear();
+    print::Output o;
+    print::report(o, print::from_fault({kind, 0x401000, 0, false}));
+    EXPECT_EQ(scripted::written().substr(0, 10 + std::strlen(name) + 16),
+              std::string("Exception ") + name + " dans le module ")
+        << name;
+  }
+}
+
+// A fault after a result line was done, in the library's clean-up: the line
+// stays, a line not yet done does not.
+TEST_F(Print, ReportKeepsTheLinesDone) {
+  print::integer(out, 500);
+  print::line_end(out);
+  print::text(out, "half a line");
+  print::report(out, Failure{FailureKind::DivByZero, 0, nullptr, {}});
+  EXPECT_EQ(scripted::written(), "500\r\n" HEAD("EDivByZero") "Division par z\xE9ro.\r\n");
 }
 
 TEST_F(Print, ReportOnConsoleGivesTheSameBytes) {

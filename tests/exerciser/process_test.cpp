@@ -2,8 +2,8 @@
 // environment in, standard output bytes and exit code out.
 //
 // The program and the libraries are the build's unless FICTCALL_PROGRAM,
-// FICTCALL_FICTDEV, FICTCALL_FIXTURE, FICTCALL_NOISY or FICTCALL_ROUNDUP name
-// others;
+// FICTCALL_FICTDEV, FICTCALL_FIXTURE, FICTCALL_NOISY, FICTCALL_ROUNDUP or
+// FICTCALL_FAULTS name others;
 // FICTCALL_LAUNCHER (for example "wine") is put before the program.
 //
 // A program whose name ends in .exe is a Windows one, run under the launcher
@@ -12,11 +12,13 @@
 // Library paths are then given in Windows form. The build's own program and
 // libraries, those of this test's native build, then serve as the reference
 // that the Windows build's output bytes must equal.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -90,7 +93,7 @@ std::vector<std::string> launcher() {
   return words;
 }
 
-enum class Lib { None, Fixture, Fictdev, Noisy, RoundUp, Missing, Partial, Text, Empty, Truncated, Directory };
+enum class Lib { None, Fixture, Fictdev, Noisy, RoundUp, Faults, Missing, Partial, Text, Empty, Truncated, Directory };
 
 std::string library(Lib lib);
 
@@ -142,6 +145,7 @@ std::string library_file(Lib lib) {
     case Lib::Fictdev: return setting("FICTCALL_FICTDEV", FICTDEV_PATH);
     case Lib::Noisy: return setting("FICTCALL_NOISY", FICTCALL_NOISY_PATH);
     case Lib::RoundUp: return setting("FICTCALL_ROUNDUP", FICTCALL_ROUNDUP_PATH);
+    case Lib::Faults: return setting("FICTCALL_FAULTS", FICTCALL_FAULTS_PATH);
     case Lib::Missing: return "/nonexistent/libnothing.so";
 #ifdef FICTCALL_PARTIAL_PATH
     // The native partial library serves only the native program.
@@ -960,6 +964,230 @@ TEST(ReportProgramName, CutTo63Bytes) {
   const Outcome got = run(Launch{{library(Lib::Fictdev), "ea", "abc"}, utf8_file_names(), Sink::Pipe, "", copy});
   const std::string head = "Exception EConvertError dans le module " + name.substr(0, 63) + " \xE0 ";
   EXPECT_EQ(got.out.substr(0, head.size()), head) << escaped(got.out);
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+// --- Faults inside the library, or in reading what it returned -----------------
+
+enum class Machine { X86, X86_64, Arm64, Other };
+
+// The processor the program under test is built for, read from its file's
+// header (ELF or PE, both little-endian here).
+Machine program_machine() {
+  static const Machine machine = [] {
+    std::string head;
+    const int fd = open(program().c_str(), O_RDONLY);
+    char chunk[4096];
+    const ssize_t n = fd >= 0 ? read(fd, chunk, sizeof chunk) : -1;
+    if (n > 0) head.assign(chunk, static_cast<size_t>(n));
+    if (fd >= 0) close(fd);
+    const auto u16 = [&](size_t at) {
+      return at + 2 <= head.size() ? static_cast<unsigned char>(head[at]) | static_cast<unsigned char>(head[at + 1]) << 8
+                                   : 0;
+    };
+    unsigned code = 0;
+    if (head.compare(0, 4, "\x7F" "ELF") == 0) {
+      code = static_cast<unsigned>(u16(18));  // e_machine
+      return code == 3 ? Machine::X86 : code == 62 ? Machine::X86_64 : code == 183 ? Machine::Arm64 : Machine::Other;
+    }
+    if (head.compare(0, 2, "MZ") == 0) {
+      const size_t pe = static_cast<size_t>(u16(0x3C)) | static_cast<size_t>(u16(0x3E)) << 16;
+      if (head.compare(pe, 4, std::string("PE\0\0", 4)) == 0) code = static_cast<unsigned>(u16(pe + 4));
+      return code == 0x14C ? Machine::X86 : code == 0x8664 ? Machine::X86_64 : code == 0xAA64 ? Machine::Arm64 : Machine::Other;
+    }
+    return Machine::Other;
+  }();
+  return machine;
+}
+
+bool x86() { return program_machine() == Machine::X86 || program_machine() == Machine::X86_64; }
+bool wide_addresses() { return program_machine() == Machine::X86_64 || program_machine() == Machine::Arm64; }
+
+// "Écriture" for a write where the system tells writes from reads. An arm64
+// kernel puts the exception syndrome in the signal frame; qemu-user does not,
+// so that under an emulator the program can only say "Lecture".
+std::string write_verb() {
+  return program_machine() == Machine::Arm64 && !launcher().empty() ? "Lecture" : "\xC9" "criture";
+}
+
+// A report in which some digits vary from run to run. In message, {P} stands
+// for the faulting instruction's address and {A} for an address accessed: 8
+// uppercase hexadecimal digits when the value fits in 32 bits, 16 otherwise;
+// {V} for either verb.
+// The place in the first line, 8 digits, is the instruction's offset in its
+// module, so that P minus the place is a module's start, on a page boundary.
+testing::AssertionResult same_fault_report(const std::string &actual, const std::string &kind,
+                                           const std::string &module, const std::string &message) {
+  const std::string pattern =
+      "Exception " + kind + " dans le module " + module.substr(0, 63) + " \xE0 {O}.\n" + message + "\r\n";
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  uint64_t place = 0, instruction = 0;
+  bool same = true, shows_instruction = false;
+  size_t i = 0, j = 0;
+  while (same && j < pattern.size()) {
+    const char field = pattern.compare(j, 1, "{") == 0 && j + 2 < pattern.size() && pattern[j + 2] == '}' ? pattern[j + 1] : 0;
+    if (!field) {
+      same = i < actual.size() && actual[i++] == pattern[j++];
+      continue;
+    }
+    if (field == 'V') {
+      const size_t verb = actual.compare(i, 7, "Lecture") == 0 ? 7 : actual.compare(i, 8, "\xC9" "criture") == 0 ? 8 : 0;
+      same = verb > 0;
+      i += verb;
+      j += 3;
+      continue;
+    }
+    size_t digits = 0;
+    uint64_t value = 0;
+    while (digits < 16 && i + digits < actual.size() && digit(actual[i + digits]) >= 0)
+      value = value << 4 | static_cast<unsigned>(digit(actual[i + digits++]));
+    same = field == 'O' ? digits == 8 : (digits == 8 || (digits == 16 && value > 0xFFFFFFFFu));
+    if (field == 'O') place = value;
+    if (field == 'P') instruction = value, shows_instruction = true;
+    i += digits;
+    j += 3;
+  }
+  same = same && i == actual.size();
+  const bool aligned = !shows_instruction || ((instruction - place) & 0xFFF) == 0;
+  if (same && aligned) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\n  output:   \"" << escaped(actual) << "\"\n  expected: \"" << escaped(pattern)
+                                     << "\"" << (same ? "  (P minus the place is not on a page boundary)" : "");
+}
+
+// One run against the faulting library (tests/fixture/faults.cpp). The
+// faulting instruction is the library's, or the program's own.
+struct FaultRow {
+  std::string name;
+  std::vector<std::string> args;  // after the library
+  const char *kind;
+  bool in_program;
+  std::string message;
+  const char *unsupported = nullptr;  // why the row cannot hold for the program under test
+  std::string before = "";            // what the run prints before the report
+};
+
+void PrintTo(const FaultRow &row, std::ostream *os) { *os << row.name; }
+
+FaultRow unless(bool holds, const char *why, FaultRow row) {
+  if (!holds) row.unsupported = why;
+  return row;
+}
+
+std::string access(const std::string &verb, const std::string &address) {
+  return "Violation d'acc\xE8s \xE0 l'adresse {P}. " + verb + " de l'adresse " + address + ".";
+}
+
+class Faults : public testing::TestWithParam<FaultRow> {};
+
+TEST_P(Faults, ReportAndExitCode) {
+  const FaultRow &row = GetParam();
+  if (row.unsupported) GTEST_SKIP() << row.unsupported;
+  std::vector<std::string> args{library(Lib::Faults)};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  const Outcome got = run(Launch{args});
+  ASSERT_EQ(got.signal, 0) << "ended by signal " << got.signal;
+  const std::string module = row.in_program ? base_name(program()) : base_name(library_file(Lib::Faults));
+  EXPECT_EQ(got.out.substr(0, row.before.size()), row.before) << escaped(got.out);
+  EXPECT_TRUE(same_fault_report(got.out.substr(std::min(row.before.size(), got.out.size())), row.kind, module,
+                                row.message));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+const char kNoDivisionTrap[] = "an integer division by zero does not trap on arm64: it gives 0";
+const char kNoFloatTrap[] =
+    "the fixture unmasks floating-point exceptions in SSE's control register; arm64 cores seldom trap them";
+
+std::vector<FaultRow> faults() {
+  const std::string write = write_verb();
+  return {
+      // bad addresses, read and written
+      {"ReadOfAddress16", {"sa", "0", "16"}, kAccess, false, access("Lecture", "00000010")},
+      {"WriteOfAddress16", {"sb", "0", "16"}, kAccess, false, access(write, "00000010")},
+      // (AddressSanitizer's shadow memory lies below this one)
+      unless(wide_addresses(), "addresses have 32 bits",
+             {"ReadAbove32Bits", {"sa", "28672", "16"}, kAccess, false, access("Lecture", "0000700000000010")}),
+      unless(wide_addresses(), "addresses have 32 bits",
+             {"WriteAbove32Bits", {"sb", "28672", "16"}, kAccess, false, access(write, "0000700000000010")}),
+      // the processor does not say which address a non-canonical one was
+      unless(program_machine() == Machine::X86_64, "an x86-64 rule",
+             {"NonCanonicalAddress", {"sa", "-2147483648", "0"}, kAccess, false,
+              access("Lecture", "FFFFFFFFFFFFFFFF")}),
+      // code at an address in no module: given as itself, under the program's name
+      {"CallToAddressZero", {"cea", "0"}, kAccess, true,
+       "Violation d'acc\xE8s \xE0 l'adresse 00000000. Lecture de l'adresse 00000000."},
+      {"StackRunOut", {"eb"}, kAccess, false, access(write, "{A}")},
+      // a text that points nowhere faults in the program, which reads it
+      {"BadTextPointer", {"nea", "16"}, kAccess, true, access("Lecture", "00000010")},
+      // the other traps
+      unless(program_machine() != Machine::Arm64, kNoDivisionTrap,
+             {"IntegerDivisionByZero", {"ea", "0"}, "EDivByZero", false, "Division par z\xE9ro."}),
+      unless(x86(), kNoFloatTrap,
+             {"FloatDivisionByZero", {"ead", "0"}, "EZeroDivide", false, "Division flottante par z\xE9ro."}),
+      unless(x86(), kNoFloatTrap, {"FloatOverflow", {"ead", "1"}, "EOverflow", false, kOverflowMessage}),
+      unless(x86(), kNoFloatTrap, {"FloatUnderflow", {"ead", "2"}, "EUnderflow", false, "Soupassement flottant."}),
+      unless(x86(), kNoFloatTrap, {"FloatInvalidOperation", {"ead", "3"}, kInvalidOp, false, kInvalidOpMessage}),
+      {"IllegalInstruction", {"rsb"}, "EIllegalInstruction", false, "Instruction ill\xE9gale."},
+      unless(x86(), "hlt is an x86 instruction",
+             {"PrivilegedInstruction", {"rsa"}, "EPrivilege", false, "Instruction privil\xE9gi\xE9" "e."}),
+      unless(program_machine() == Machine::X86, "into exists in 32-bit x86 code only",
+             {"IntegerOverflowTrap", {"stdeb"}, "EIntOverflow", false, "D\xE9" "bordement d'entier."}),
+      // what dlopen meets in a library file cut short after the check
+      unless(!windows(), "a POSIX rule", {"PagePastTheEndOfItsFile", {"stdea"}, kAccess, false, access("Lecture", "{A}")}),
+      // the result line printed stays; the library faults in its own clean-up
+      unless(!windows(), "Wine's loader catches a fault in a library's detach code and goes on",
+             {"FaultWhileUnloading", {"titre"}, kAccess, false, access(write, "00000020"), nullptr, "titre\r\n"}),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, Faults, testing::ValuesIn(faults()), row_name<FaultRow>);
+
+// The report's place is the faulting instruction's offset in the library's
+// file image: a few bytes into the export that faulted.
+TEST(FaultPlace, OffsetOfTheInstructionInTheLibrary) {
+  if (windows() || !launcher().empty()) GTEST_SKIP() << "this process loads the library to find the export";
+  void *faults = dlopen(library_file(Lib::Faults).c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(faults, nullptr) << dlerror();
+  Dl_info info{};
+  ASSERT_NE(dladdr(dlsym(faults, "sa"), &info), 0);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(info.dli_saddr) - reinterpret_cast<uintptr_t>(info.dli_fbase);
+  const std::string place = place_of(run(Launch{{library(Lib::Faults), "sa", "0", "16"}}).out);
+  ASSERT_EQ(place.size(), 8u);
+  const uintptr_t offset = std::stoul(place, nullptr, 16);
+  EXPECT_GE(offset, start);
+  EXPECT_LT(offset, start + 32);
+  dlclose(faults);
+}
+
+// A library file cut short between the program's check of it and the
+// loader's mapping: the loader meets a page past the file's end.
+TEST(FaultWhileLoading, FileCutShortUnderTheLoader) {
+  if (windows() || !launcher().empty()) GTEST_SKIP() << "preloads a library of this machine's into the program";
+  const TempDir dir("fictcall_cut");
+  const std::string copy = dir.path + "/libcut.so";
+  ASSERT_TRUE(copy_file(library_file(Lib::Fixture), copy));
+  Dl_info loader{};  // the dynamic loader, which starts at AT_BASE
+  ASSERT_NE(dladdr(reinterpret_cast<void *>(getauxval(AT_BASE)), &loader), 0);
+  const Outcome got = run(Launch{{copy, "ea", "1"},
+                                 {"LD_PRELOAD=" TRUNCATING_DLOPEN_PATH, "ASAN_OPTIONS=verify_asan_link_order=0"}});
+  ASSERT_EQ(got.signal, 0) << "ended by signal " << got.signal;
+  EXPECT_TRUE(same_fault_report(got.out, kAccess, base_name(loader.dli_fname), access("{V}", "{A}")));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+// A signal sent to the process, whoever sent it, is no fault of its code: it
+// ends the process as it would without the handler.
+TEST(FaultSignals, SentSignalIsNoFault) {
+  if (windows()) GTEST_SKIP() << "a POSIX rule";
+  const Outcome got = run(Launch{{library(Lib::Faults), "crsa"}});
+  EXPECT_EQ(got.signal, SIGSEGV);
+  EXPECT_TRUE(same_output(got.out, ""));
+}
+
+// On a terminal the report is written as it is built, with the same bytes.
+TEST(FaultOutput, ReportOnTerminal) {
+  if (windows()) GTEST_SKIP() << "Wine puts a console of its own between the program and a terminal";
+  const Outcome got = run(Launch{{library(Lib::Faults), "nea", "16"}, {}, Sink::Terminal});
+  EXPECT_TRUE(same_fault_report(got.out, kAccess, base_name(program()), access("Lecture", "00000010")));
   EXPECT_EQ(got.exit_code, 1);
 }
 

@@ -38,7 +38,11 @@ bool write_output(const char *data, size_t n, IoError *error) {
 
 const char *program_name() { return scripted::state().program.c_str(); }
 
-uint32_t code_offset(uintptr_t) { return scripted::state().offset; }
+CodePlace describe(uintptr_t address) {
+  scripted::State &s = scripted::state();
+  s.described = address;
+  return {s.module.empty() ? s.program.c_str() : s.module.c_str(), s.offset};
+}
 
 Library load_library(const char *) { return nullptr; }
 Proc resolve(Library, const char *) { return nullptr; }

@@ -17,7 +17,9 @@ struct State {
   platform::IoError error = {101, true};
   int attempts = 0;
   std::string program = "fictcall";
-  uint32_t offset = 0x0041A2B3;        // what code_offset() answers
+  std::string module = "";             // what describe() names; empty: the program
+  uint32_t offset = 0x0041A2B3;        // what describe() answers
+  uintptr_t described = 0;             // the address describe() was last asked about
 };
 
 // Reset before each test.

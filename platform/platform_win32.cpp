@@ -1,5 +1,5 @@
-// The exerciser's system layer on Windows: the ANSI API throughout, so that
-// paths, arguments and texts stay bytes of the system's code page.
+// The system layer on Windows: the ANSI API throughout, so that paths,
+// arguments and texts stay bytes of the system's code page.
 #ifndef WIN32_LEAN_AND_MEAN
 #  define WIN32_LEAN_AND_MEAN
 #endif
@@ -61,6 +61,20 @@ IoError from_system(DWORD code) {
 
 bool output_exists() { return output != nullptr && output != INVALID_HANDLE_VALUE; }
 
+// The file name of a module (null: the program) without its directory.
+const char *module_name(HMODULE module) {
+  // Room for the longest path the system has, so that the name at its end
+  // is never cut off.
+  static char path[32768];
+  DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  if (n >= sizeof path) n = sizeof path - 1;
+  path[n] = '\0';
+  const char *base = path;
+  for (const char *p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  return base;
+}
+
 }  // namespace
 
 CommandLine start(int, char **) {
@@ -117,21 +131,25 @@ bool write_output(const char *data, size_t n, IoError *error) {
   return true;
 }
 
-const char *program_name() {
-  // Room for the longest path the system has, so that the name at its end
-  // is never cut off.
-  static char path[32768];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n >= sizeof path) n = sizeof path - 1;
-  path[n] = '\0';
-  const char *base = path;
-  for (const char *p = path; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  return base;
+const char *program_name() { return module_name(nullptr); }
+
+CodePlace describe(uintptr_t address) {
+  // The region's allocation base is the module's handle, found without
+  // asking the loader, whose lock a fault in a library's start-up code holds.
+  MEMORY_BASIC_INFORMATION region;
+  HMODULE module = nullptr;
+  if (VirtualQuery(reinterpret_cast<const void *>(address), &region, sizeof region) == sizeof region &&
+      region.Type == MEM_IMAGE)
+    module = static_cast<HMODULE>(region.AllocationBase);
+  const uintptr_t base = reinterpret_cast<uintptr_t>(module);
+  return {module_name(module), static_cast<uint32_t>(address - base)};
 }
 
-uint32_t code_offset(uintptr_t address) {
-  return static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+void end_process(int code) {
+  // Not ExitProcess: that would run every library's detach code, the faulty
+  // one's included.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
 }
 
 Library load_library(const char *path) {

@@ -1,5 +1,5 @@
-// Everything the exerciser needs from the operating system. One source file
-// per system implements it; the rest of the program never names a system call.
+// What the programs need from the operating system. One source file per
+// system implements it; the rest of a program never names a system call.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +41,19 @@ bool write_output(const char *data, size_t n, IoError *error);
 // The running program's file name without its directory, whole.
 const char *program_name();
 
-// The offset of a code address from the start of the program's image, as
-// shown in failure reports.
-uint32_t code_offset(uintptr_t address);
+// Where a code address lies: the file name, without its directory, of the
+// module (program or library) whose image holds it, and the offset from the
+// start of that image. An address in no module is given as itself, under the
+// program's name. Safe to call from a fault handler.
+struct CodePlace {
+  const char *module;
+  uint32_t offset;
+};
+CodePlace describe(uintptr_t address);
+
+// Ends the process at once with the exit code: no exit handlers, and no
+// library's own clean-up code is run.
+[[noreturn]] void end_process(int code);
 
 // Run-time binding. A null Library is a load that failed; resolve() on it
 // finds nothing.

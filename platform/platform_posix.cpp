@@ -1,5 +1,5 @@
-// The exerciser's system layer on POSIX systems with glibc-style dynamic
-// loading and locales.
+// The system layer on POSIX systems with glibc-style dynamic loading and
+// locales.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -25,6 +25,11 @@ constexpr int kStdout = 1;
 
 const char *argv0 = nullptr;
 bool stdout_closed = false;
+
+const char *base_name(const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
 
 IoError from_errno(int error) {
   switch (error) {
@@ -61,8 +66,9 @@ bool segments_within(int fd, uint64_t size) {
 }
 
 // dlopen maps a library's segments as its header describes them and touches
-// them at once: a file cut short ends the process with SIGBUS, and a FIFO
-// blocks it. Only a regular file whose segments it holds is handed over.
+// them at once: a file cut short raises SIGBUS, and a FIFO blocks it. Only a
+// regular file whose segments it holds is handed over; one cut short after
+// this check, as dlopen opens it again by path, is left to the fault handler.
 bool loadable(const char *path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -131,13 +137,25 @@ const char *program_name() {
     path[n] = '\0';
     full = path;
   }
-  const char *slash = std::strrchr(full, '/');
-  return slash ? slash + 1 : full;
+  return base_name(full);
 }
 
-uint32_t code_offset(uintptr_t address) {
-  return static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(__executable_start));
+CodePlace describe(uintptr_t address) {
+  // dladdr takes only the loader's recursive lock: a fault inside the loader
+  // (a library file cut short under dlopen) does not wait on itself here.
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void *>(address), &info) == 0 || !info.dli_fbase)
+    return {program_name(), static_cast<uint32_t>(address)};
+  const uintptr_t base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+  // The program by its file's own name, as every report gives it, not by the
+  // name it was started under.
+  const char *module = base == reinterpret_cast<uintptr_t>(__executable_start) || !info.dli_fname
+                           ? program_name()
+                           : base_name(info.dli_fname);
+  return {module, static_cast<uint32_t>(address - base)};
 }
+
+void end_process(int code) { _exit(code); }
 
 Library load_library(const char *path) {
   if (path[0] == '\0') return nullptr;

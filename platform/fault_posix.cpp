@@ -1,0 +1,156 @@
+// Faults on POSIX systems: the signals of the hardware's traps, taken on an
+// alternate stack so that a stack run out can still be reported.
+#include <signal.h>
+#include <ucontext.h>
+
+#include <cstring>
+
+#include "fault.h"
+
+namespace platform {
+namespace {
+
+FaultAction fault_action = nullptr;
+
+// Room for the handler and the action, above what a signal frame takes.
+alignas(16) char fault_stack[64 * 1024];
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+uintptr_t instruction_address(const ucontext_t &context) {
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(context.uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  return static_cast<uintptr_t>(context.uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(context.uc_mcontext.pc);
+#else
+#  error "the instruction pointer in this processor's signal context"
+#endif
+}
+
+// Whether a page fault was a write, where the context says.
+bool written(const ucontext_t &context) {
+#if defined(__x86_64__) || defined(__i386__)
+  // The page-fault error code: bit 1 is set for a write.
+  constexpr int kPageFault = 14;
+  return context.uc_mcontext.gregs[REG_TRAPNO] == kPageFault && (context.uc_mcontext.gregs[REG_ERR] & 2) != 0;
+#elif defined(__aarch64__)
+  // The exception syndrome, in a record of the frame's extension area when
+  // the kernel provides one; WnR (bit 6) of a data abort.
+  const unsigned char *at = context.uc_mcontext.__reserved;
+  const unsigned char *end = at + sizeof context.uc_mcontext.__reserved;
+  while (at + sizeof(_aarch64_ctx) <= end) {
+    _aarch64_ctx head;
+    std::memcpy(&head, at, sizeof head);
+    if (head.magic == 0 || head.size < sizeof head) break;
+    if (head.magic == ESR_MAGIC && head.size >= sizeof(esr_context)) {
+      esr_context record;
+      std::memcpy(&record, at, sizeof record);
+      const uint64_t exception_class = record.esr >> 26;
+      const bool data_abort = exception_class == 0x24 || exception_class == 0x25;
+      return data_abort && (record.esr & (uint64_t{1} << 6)) != 0;
+    }
+    at += head.size;
+  }
+  return false;
+#else
+  (void)context;
+  return false;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A general-protection fault comes from an instruction the process may not
+// execute, or from an address outside the canonical range, which the kernel
+// does not give. The privileged instructions are told by their opcode.
+bool privileged(const unsigned char *code) {
+  for (int i = 0; i < 14; ++i, ++code) {
+    const unsigned char c = *code;
+    const bool prefix = c == 0x26 || c == 0x2E || c == 0x36 || c == 0x3E || c == 0x64 || c == 0x65 || c == 0x66 ||
+                        c == 0x67 || c == 0xF0 || c == 0xF2 || c == 0xF3;
+#  if defined(__x86_64__)
+    const bool rex = (c & 0xF0) == 0x40;
+#  else
+    const bool rex = false;
+#  endif
+    if (!prefix && !rex) break;
+  }
+  switch (code[0]) {
+    case 0x6C: case 0x6D: case 0x6E: case 0x6F:  // ins, outs
+    case 0xE4: case 0xE5: case 0xE6: case 0xE7:  // in, out
+    case 0xEC: case 0xED: case 0xEE: case 0xEF:
+    case 0xF4:                                    // hlt
+    case 0xFA: case 0xFB:                         // cli, sti
+      return true;
+    case 0x0F:
+      switch (code[1]) {
+        case 0x06: case 0x08: case 0x09:              // clts, invd, wbinvd
+        case 0x20: case 0x21: case 0x22: case 0x23:   // mov to or from a control or debug register
+        case 0x30: case 0x32:                         // wrmsr, rdmsr
+          return true;
+        default: return false;
+      }
+    default: return false;
+  }
+}
+#endif
+
+Fault decode(int number, const siginfo_t &info, const ucontext_t &context) {
+  const uintptr_t instruction = instruction_address(context);
+  const uintptr_t accessed = reinterpret_cast<uintptr_t>(info.si_addr);
+  switch (number) {
+    case SIGFPE:
+      switch (info.si_code) {
+        case FPE_INTDIV: return {FaultKind::DivByZero, instruction, 0, false};
+        case FPE_INTOVF: return {FaultKind::IntOverflow, instruction, 0, false};
+        case FPE_FLTDIV: return {FaultKind::ZeroDivide, instruction, 0, false};
+        case FPE_FLTOVF: return {FaultKind::Overflow, instruction, 0, false};
+        case FPE_FLTUND: return {FaultKind::Underflow, instruction, 0, false};
+        default: return {FaultKind::InvalidOp, instruction, 0, false};
+      }
+    case SIGILL:
+      if (info.si_code == ILL_PRVOPC || info.si_code == ILL_PRVREG)
+        return {FaultKind::Privilege, instruction, 0, false};
+      return {FaultKind::IllegalInstruction, instruction, 0, false};
+    default:
+#if defined(__x86_64__) || defined(__i386__)
+      if (number == SIGSEGV && info.si_code == SI_KERNEL) {
+        if (privileged(reinterpret_cast<const unsigned char *>(instruction)))
+          return {FaultKind::Privilege, instruction, 0, false};
+        return {FaultKind::AccessViolation, instruction, ~uintptr_t{0}, false};
+      }
+#endif
+      return {FaultKind::AccessViolation, instruction, accessed, written(context)};
+  }
+}
+
+void handle(int number, siginfo_t *info, void *context) {
+  // A signal another process sent is no fault of this one's code.
+  if (info->si_code <= 0) {
+    signal(number, SIG_DFL);
+    raise(number);
+    return;
+  }
+  fault_action(decode(number, *info, *static_cast<const ucontext_t *>(context)));
+  // Back from the action: the faulting instruction runs again and the
+  // default disposition ends the process.
+  signal(number, SIG_DFL);
+}
+
+}  // namespace
+
+void catch_faults(FaultAction action) {
+  fault_action = action;
+  stack_t stack{};
+  stack.ss_sp = fault_stack;
+  stack.ss_size = sizeof fault_stack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction on_fault {};
+  on_fault.sa_sigaction = handle;
+  on_fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigfillset(&on_fault.sa_mask);  // nothing interrupts the action
+  for (const int number : kFaultSignals) sigaction(number, &on_fault, nullptr);
+}
+
+}  // namespace platform
