@@ -129,7 +129,7 @@ run() {
   dpkg-deb -x "$dir"/libfictdev1_*_"$arch".deb "$root"
   dpkg-deb -x "$dir"/fictcall_*_"$arch".deb "$root"
   local -a launcher=()
-  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  if [ "$arch" != "$(native_arch)" ]; then
     local qemu
     qemu=qemu-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
     command -v "$qemu" >/dev/null || fail "no $qemu (Debian's qemu-user)"
