@@ -1,5 +1,6 @@
-# What `cmake --install` and CPack deliver: the library, the exerciser, the
-# public header, a CMake package, a pkg-config file and the manual page.
+# What `cmake --install` delivers, and the Windows .zip: the library, the
+# exerciser, the public header, a CMake package, a pkg-config file and the
+# manual page. Debian packages are made by debian/ from this install.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -20,12 +21,13 @@ if(WIN32)
           DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
+# Not in the export set: the CMake package must load where only the library
+# and its development files are installed.
 if(TARGET fictcall)
-  install(TARGETS fictcall EXPORT fictdevTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS fictcall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# CMake package: find_package(fictdev) gives fictdev::fictdev (and
-# fictdev::fictcall).
+# CMake package: find_package(fictdev) gives fictdev::fictdev.
 install(EXPORT fictdevTargets NAMESPACE fictdev:: DESTINATION ${FICTDEV_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/fictdevConfig.cmake.in
   ${PROJECT_BINARY_DIR}/fictdevConfig.cmake
@@ -89,38 +91,14 @@ else()
   install(FILES ${fictdev_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# Packages: a .deb on Linux, a .zip of the installed tree on Windows.
-set(FICTDEV_MAINTAINER "fictdev developers <fictdev@localhost>" CACHE STRING
-    "Maintainer named in the packages")
-set(CPACK_PACKAGE_NAME fictdev)
-set(CPACK_PACKAGE_VENDOR fictdev)
-set(CPACK_PACKAGE_CONTACT "${FICTDEV_MAINTAINER}")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "fictdev is a shared library that simulates a fixed, fictitious input/output
-apparatus: two analog inputs, one analog output, two binary inputs, two
-binary outputs, channel names, a title and a detail text, reached through 80
-C exports in five families. fictcall loads such a library at run time, calls
-one export named on its command line and prints the result.")
-set(CPACK_STRIP_FILES ON)
+# The Windows package: a .zip of the installed tree.
 if(WIN32)
+  set(CPACK_PACKAGE_NAME fictdev)
+  set(CPACK_PACKAGE_VENDOR fictdev)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  find_program(FICTDEV_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  mark_as_advanced(FICTDEV_DPKG_SHLIBDEPS)
-  if(FICTDEV_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS libc6)
-  endif()
+  include(CPack)
 endif()
-include(CPack)

@@ -1,9 +1,8 @@
-# Sourced by the packaging checks. build_and_run_consumer SOURCE WORK PREFIX [SYSROOT]
-# builds tests/consumer against the fictdev installed under SYSROOT/PREFIX,
-# once with find_package and once with pkg-config, and runs both builds.
+# Sourced by the packaging checks. build_and_run_consumer SOURCE WORK PREFIX
+# builds tests/consumer against the fictdev installed under PREFIX, once with
+# find_package and once with pkg-config, and runs both builds.
 build_and_run_consumer() {
-  local consumer=$1/tests/consumer work=$2 prefix=$3 sysroot=${4:-}
-  local root=$sysroot$prefix libdir
+  local consumer=$1/tests/consumer work=$2 root=$3 libdir
   libdir=$(dirname "$(find "$root" -name 'libfictdev.so.1' -print -quit)")
 
   # Only this tree may be found, not a registered or system-wide fictdev.
@@ -23,7 +22,6 @@ build_and_run_consumer() {
 
   mkdir -p "$work/with-pkg-config"
   local -a env=(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" PKG_CONFIG_PATH=)
-  [ -n "$sysroot" ] && env+=(PKG_CONFIG_SYSROOT_DIR="$sysroot")
   env "${env[@]}" make -s -C "$work/with-pkg-config" -f "$consumer/Makefile"
   LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/consumer_c"
   LD_LIBRARY_PATH=$libdir "$work/with-pkg-config/consumer_cxx"
