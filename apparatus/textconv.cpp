@@ -1,9 +1,7 @@
 #include "textconv.h"
 
 #include <charconv>
-#include <cstring>
 
-#include "numeric/digits.h"
 #include "numeric/numeric.h"
 #include "numeric/wide.h"
 
@@ -110,8 +108,8 @@ double read_hex_float(bool negative, const char *p) {
 }
 
 size_t copy_text(const char *s, char *out) {
-  const size_t n = std::strlen(s);
-  std::memcpy(out, s, n + 1);
+  size_t n = 0;
+  while ((out[n] = s[n]) != '\0') ++n;
   return n;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "numeric/digits.h"
 #include "numeric/numeric.h"
 
 namespace realtext {
