@@ -621,6 +621,9 @@ int main(int argc, char **argv) {
   });
   real_texts_std = covered(real_texts, [](std::string_view t) { return from_chars_reads_double(t, false); });
   decimal_texts_std = covered(decimal_texts, [](std::string_view t) { return from_chars_reads_double(t, true); });
+  std::printf("texts that std::from_chars reads as the rules do, of %zu: text_to_int %zu, text_to_double %zu, "
+              "parse_real %zu\n",
+              kMixSize, int_texts_std.size(), real_texts_std.size(), decimal_texts_std.size());
   register_pairs();
   register_std_pairs();
   return fictbench::run_benchmarks(argc, argv, goals());
