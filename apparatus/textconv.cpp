@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 #include "numeric/wide.h"
 

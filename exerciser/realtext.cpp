@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 
 namespace realtext {

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "digits.h"
 #include "numeric.h"
 #include "pow5_table.h"
 #include "wide.h"

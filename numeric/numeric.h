@@ -120,10 +120,4 @@ inline const char *skip_digits(const char *p) {
 double decimal_to_double(bool negative, const char *int_begin, const char *int_end,
                          const char *frac_begin, const char *frac_end, int64_t exp10);
 
-// The first 'count' (1 to 18) significant digits of the finite |x|, correctly
-// rounded from its exact binary value (ties to even), with trailing zeros
-// dropped: |x| ~ d1.d2d3... x 10^exp10. Returns how many digits remain, at
-// least one; zero gives the digit '0', exponent 0.
-size_t significant_digits(double x, int count, char *digits, int *exp10);
-
 }  // namespace numeric

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fp_mode.h"
+#include "numeric/digits.h"
 #include "numeric/numeric.h"
 #include "numeric/wide.h"
 
@@ -539,9 +540,9 @@ struct DigitsRow {
   int exp10;
 };
 
-class SignificantDigits : public ::testing::TestWithParam<DigitsRow> {};
+class SignificantDigitsRows : public ::testing::TestWithParam<DigitsRow> {};
 
-TEST_P(SignificantDigits, RoundsTheExactValue) {
+TEST_P(SignificantDigitsRows, RoundsTheExactValue) {
   const DigitsRow &row = GetParam();
   char digits[18];
   int exp10 = 99999;
@@ -551,7 +552,7 @@ TEST_P(SignificantDigits, RoundsTheExactValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, SignificantDigits,
+    Rows, SignificantDigitsRows,
     ::testing::Values(
         DigitsRow{"Zero", 0.0, 18, "0", 0}, DigitsRow{"NegativeZero", -0.0, 16, "0", 0},
         DigitsRow{"MagnitudeOfNegative", -2.5, 18, "25", 0}, DigitsRow{"OneDigit", 7.0, 1, "7", 0},
