@@ -1,7 +1,6 @@
 #include "textconv.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "numeric/digits.h"
 #include "numeric/numeric.h"
@@ -110,8 +109,8 @@ double read_hex_float(bool negative, const char *p) {
 }
 
 size_t copy_text(const char *s, char *out) {
-  const size_t n = std::strlen(s);
-  std::memcpy(out, s, n + 1);
+  size_t n = 0;
+  while ((out[n] = s[n]) != '\0') ++n;
   return n;
 }
 

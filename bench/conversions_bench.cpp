@@ -1,10 +1,13 @@
 // The number/text conversions beside the C library's way of doing the same
-// job, on the same fixed mix of inputs. Before a conversion is timed its
-// results are compared with the C library's on every input; a difference
-// stops that benchmark with an error and fails the run.
+// job, on the same fixed mix of inputs, and beside std::from_chars and
+// std::to_chars on the inputs of the mix that their grammar reads the same
+// way. Before a conversion is timed its results are compared with the other
+// side's on every input; a difference stops that benchmark with an error and
+// fails the run.
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exerciser_adapter.h"
@@ -45,20 +49,26 @@ size_t c_int_to_text(int32_t n, char *out) {
   return static_cast<size_t>(std::snprintf(out, textconv::kIntTextSize, "%d", n));
 }
 
-// "%.16g" with the exponent widened to at least three digits (1e+20 -> 1e+020).
-size_t c_double_to_text(double x, char *out) {
-  char buf[32];
-  const size_t n = static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.16g", x));
+// A "%.16g" text of n characters with its exponent widened to at least three
+// digits (1e+20 -> 1e+020).
+size_t widened_exponent(const char *buf, size_t n, char *out) {
   const char *e = static_cast<const char *>(std::memchr(buf, 'e', n));
   if (!e || n - static_cast<size_t>(e - buf) >= 5) {
-    std::memcpy(out, buf, n + 1);
+    std::memcpy(out, buf, n);
+    out[n] = '\0';
     return n;
   }
   const size_t head = static_cast<size_t>(e - buf) + 2;  // through the exponent's sign
   std::memcpy(out, buf, head);
   out[head] = '0';
-  std::memcpy(out + head + 1, buf + head, n - head + 1);
+  std::memcpy(out + head + 1, buf + head, n - head);
+  out[n + 1] = '\0';
   return n + 1;
+}
+
+size_t c_double_to_text(double x, char *out) {
+  char buf[32];
+  return widened_exponent(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.16g", x)), out);
 }
 
 // strtod under the "C" locale reads '.' only, which is the separator benched.
@@ -69,15 +79,14 @@ bool c_parse_real(const char *text, char separator, double *value) {
   return end != text;
 }
 
-// "%.17e" reshaped into the 18-digit general form of the exerciser.
-size_t c_format_real(double x, char separator, char *out) {
+// The "%.17e" text of |x|, d.ddddddddddddddddde+XX, reshaped into the
+// 18-digit general form of the exerciser.
+size_t general18(double x, const char *buf, char separator, char *out) {
   char *p = out;
   if (std::isinf(x) || std::isnan(x) || x == 0) {
     std::strcpy(out, std::isinf(x) ? "INF" : std::isnan(x) ? "NAN" : "0");
     return std::strlen(out);
   }
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(x));  // d.ddddddddddddddddde+XX
   char digits[18];
   digits[0] = buf[0];
   std::memcpy(digits + 1, buf + 2, 17);
@@ -111,6 +120,62 @@ size_t c_format_real(double x, char separator, char *out) {
   }
   *p = '\0';
   return static_cast<size_t>(p - out);
+}
+
+size_t c_format_real(double x, char separator, char *out) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(x));
+  return general18(x, buf, separator, out);
+}
+
+// ---- std::from_chars and std::to_chars, where their grammar is the rule's ----
+
+// The digits after an optional '-', read as the rule's unsigned 32-bit
+// magnitude and negated modulo 2^32.
+int32_t std_text_to_int(std::string_view t) {
+  const bool negative = !t.empty() && t[0] == '-';
+  uint32_t u = 0;
+  std::from_chars(t.data() + negative, t.data() + t.size(), u);
+  return static_cast<int32_t>(negative ? 0u - u : u);
+}
+
+double std_text_to_double(std::string_view t) {
+  double v = 0;
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+size_t std_int_to_text(int32_t n, char *out) {
+  char *end = std::to_chars(out, out + textconv::kIntTextSize - 1, n).ptr;
+  *end = '\0';
+  return static_cast<size_t>(end - out);
+}
+
+size_t std_double_to_text(double x, char *out) {
+  char buf[32];
+  const char *end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 16).ptr;
+  return widened_exponent(buf, static_cast<size_t>(end - buf), out);
+}
+
+size_t std_format_real(double x, char separator, char *out) {
+  char buf[40];
+  *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(x), std::chars_format::scientific, 17).ptr = '\0';
+  return general18(x, buf, separator, out);
+}
+
+// What from_chars does not read as the rules do: blanks and '+' before the
+// number, hexadecimal without its prefix, 'd' exponents, and values beyond
+// the range, which it reports instead of rounding.
+bool starts_like_from_chars(std::string_view t) {
+  return !t.empty() && (t[0] == '-' || t[0] == '.' || (t[0] >= '0' && t[0] <= '9') || t[0] == 'i' || t[0] == 'I' ||
+                        t[0] == 'n' || t[0] == 'N');
+}
+
+bool from_chars_reads_double(std::string_view t, bool whole) {
+  if (!starts_like_from_chars(t) || t.find_first_of("xXdD") != std::string_view::npos) return false;
+  double v;
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  return res.ec == std::errc() && (!whole || res.ptr == t.data() + t.size());
 }
 
 // The reshaping above is the benchmark's own code: pin it to known texts
@@ -321,7 +386,7 @@ std::string shown(const std::string &t) { return "'" + (t.size() > 48 ? t.substr
 // A check's verdict: empty when every input agrees, else the count and the first difference.
 std::string verdict(size_t differing, const std::string &first) {
   if (differing == 0) return {};
-  return std::to_string(differing) + " of the inputs differ from the C library, first " + first;
+  return std::to_string(differing) + " of the inputs differ from the other side, first " + first;
 }
 
 std::string check_text_to_int() {
@@ -371,11 +436,23 @@ std::string check_writes(const std::vector<In> &inputs, Ours ours, Theirs theirs
   return verdict(bad, first);
 }
 
-// Registers name/ours and name/<baseline>, each timing one pass over the
-// inputs per iteration; ours runs only after its check has passed.
+// Ours against a std peer on the inputs that the peer's grammar covers.
+template <typename In, typename Ours, typename Theirs, typename Show>
+std::string check_same(const std::vector<In> &inputs, Ours ours, Theirs theirs, Show show) {
+  size_t bad = 0;
+  std::string first;
+  for (const In &in : inputs) {
+    const std::string a = ours(in), b = theirs(in);
+    if (a != b && bad++ == 0) first = show(in) + ": " + a + " vs " + b;
+  }
+  return verdict(bad, first);
+}
+
+// Registers name/<ours_label> and name/<baseline>, each timing one pass over
+// the inputs per iteration; ours runs only after its check has passed.
 template <typename In, typename Ours, typename Theirs>
-void add_pair(const std::string &name, const std::string &baseline, const std::vector<In> *inputs,
-              std::string (*check)(), Ours ours, Theirs theirs) {
+void add_pair(const std::string &name, const std::string &ours_label, const std::string &baseline,
+              const std::vector<In> *inputs, std::string (*check)(), Ours ours, Theirs theirs) {
   const auto per_item = [inputs](benchmark::State &state) {
     state.counters[fictbench::kPerItem] =
         benchmark::Counter(static_cast<double>(inputs->size()),
@@ -398,29 +475,93 @@ void add_pair(const std::string &name, const std::string &baseline, const std::v
       for (const In &in : *inputs) theirs(in);
     per_item(state);
   };
-  fictbench::with_min(benchmark::RegisterBenchmark(("conv/" + name + "/ours").c_str(), run_ours));
+  fictbench::with_min(benchmark::RegisterBenchmark(("conv/" + name + "/" + ours_label).c_str(), run_ours));
   fictbench::with_min(benchmark::RegisterBenchmark(("conv/" + name + "/" + baseline).c_str(), run_theirs));
 }
 
 std::vector<const char *> int_text_ptrs, real_text_ptrs, decimal_text_ptrs;
 
+// The parts of the mixes that from_chars reads as the rules do.
+std::vector<std::string_view> int_texts_std, real_texts_std, decimal_texts_std;
+
+template <typename Keep>
+std::vector<std::string_view> covered(const std::vector<std::string> &texts, Keep keep) {
+  std::vector<std::string_view> out;
+  for (const std::string &t : texts)
+    if (keep(std::string_view(t))) out.emplace_back(t);
+  return out;
+}
+
+std::string text_of_int(int32_t n) { return std::to_string(n); }
+std::string text_of_double(double x) { return hex_bits(x); }
+std::string quoted(std::string_view t) { return shown(std::string(t)); }
+std::string decimal_of(double x) { return printed("%.17g", x); }
+
+template <size_t N, typename Write, typename In>
+std::string written(Write write, In in) {
+  char b[N];
+  write(in, b);
+  return b;
+}
+
+// Each std peer on its covered inputs, beside ours on the same inputs.
+void register_std_pairs() {
+  add_pair<std::string_view>(
+      "text_to_int", "ours_on_from_chars_inputs", "from_chars", &int_texts_std,
+      [] { return check_same(int_texts_std, [](std::string_view t) { return text_of_int(textconv::text_to_int(t.data())); },
+                             [](std::string_view t) { return text_of_int(std_text_to_int(t)); }, quoted); },
+      [](std::string_view t) { benchmark::DoNotOptimize(textconv::text_to_int(t.data())); },
+      [](std::string_view t) { benchmark::DoNotOptimize(std_text_to_int(t)); });
+  add_pair<std::string_view>(
+      "text_to_double", "ours_on_from_chars_inputs", "from_chars", &real_texts_std,
+      [] { return check_same(real_texts_std, [](std::string_view t) { return text_of_double(textconv::text_to_double(t.data())); },
+                             [](std::string_view t) { return text_of_double(std_text_to_double(t)); }, quoted); },
+      [](std::string_view t) { benchmark::DoNotOptimize(textconv::text_to_double(t.data())); },
+      [](std::string_view t) { benchmark::DoNotOptimize(std_text_to_double(t)); });
+  add_pair<int32_t>(
+      "int_to_text", "ours", "to_chars", &ints,
+      [] { return check_same(ints, [](int32_t n) { return written<textconv::kIntTextSize>(textconv::int_to_text, n); },
+                             [](int32_t n) { return written<textconv::kIntTextSize>(std_int_to_text, n); }, text_of_int); },
+      [](int32_t n) { char b[textconv::kIntTextSize]; benchmark::DoNotOptimize(textconv::int_to_text(n, b)); benchmark::ClobberMemory(); },
+      [](int32_t n) { char b[textconv::kIntTextSize]; benchmark::DoNotOptimize(std_int_to_text(n, b)); benchmark::ClobberMemory(); });
+  add_pair<double>(
+      "double_to_text", "ours", "to_chars_general16", &reals,
+      [] { return check_same(reals, [](double x) { return written<textconv::kDoubleTextSize>(textconv::double_to_text, x); },
+                             [](double x) { return written<32>(std_double_to_text, x); }, decimal_of); },
+      [](double x) { char b[textconv::kDoubleTextSize]; benchmark::DoNotOptimize(textconv::double_to_text(x, b)); benchmark::ClobberMemory(); },
+      [](double x) { char b[32]; benchmark::DoNotOptimize(std_double_to_text(x, b)); benchmark::ClobberMemory(); });
+  if (!exerciser_adapter::kBound) return;
+  add_pair<std::string_view>(
+      "parse_real", "ours_on_from_chars_inputs", "from_chars", &decimal_texts_std,
+      [] { return check_same(decimal_texts_std, [](std::string_view t) { double v = 0; exerciser_adapter::parse_real(t.data(), '.', &v); return text_of_double(v); },
+                             [](std::string_view t) { return text_of_double(std_text_to_double(t)); }, quoted); },
+      [](std::string_view t) { double v; benchmark::DoNotOptimize(exerciser_adapter::parse_real(t.data(), '.', &v)); benchmark::DoNotOptimize(v); },
+      [](std::string_view t) { benchmark::DoNotOptimize(std_text_to_double(t)); });
+  add_pair<double>(
+      "format_real", "ours", "to_chars_scientific17", &reals,
+      [] { return check_same(reals, [](double x) { return written<exerciser_adapter::kRealTextSize>([](double y, char *o) { return exerciser_adapter::format_real(y, '.', o); }, x); },
+                             [](double x) { return written<40>([](double y, char *o) { return std_format_real(y, '.', o); }, x); }, decimal_of); },
+      [](double x) { char b[exerciser_adapter::kRealTextSize]; benchmark::DoNotOptimize(exerciser_adapter::format_real(x, '.', b)); benchmark::ClobberMemory(); },
+      [](double x) { char b[40]; benchmark::DoNotOptimize(std_format_real(x, '.', b)); benchmark::ClobberMemory(); });
+}
+
 void register_pairs() {
   add_pair<const char *>(
-      "text_to_int", "strtoul", &int_text_ptrs, check_text_to_int,
+      "text_to_int", "ours", "strtoul", &int_text_ptrs, check_text_to_int,
       [](const char *t) { benchmark::DoNotOptimize(textconv::text_to_int(t)); },
       [](const char *t) { benchmark::DoNotOptimize(c_text_to_int(t)); });
   add_pair<const char *>(
-      "text_to_double", "strtod", &real_text_ptrs,
+      "text_to_double", "ours", "strtod", &real_text_ptrs,
       [] { return check_reads(real_texts, [](const char *t, double *v) { *v = textconv::text_to_double(t); return true; }); },
       [](const char *t) { benchmark::DoNotOptimize(textconv::text_to_double(t)); },
       [](const char *t) { benchmark::DoNotOptimize(c_text_to_double(t)); });
   add_pair<int32_t>(
-      "int_to_text", "snprintf_d", &ints,
+      "int_to_text", "ours", "snprintf_d", &ints,
       [] { return check_writes(ints, textconv::int_to_text, c_int_to_text); },
       [](int32_t n) { char b[textconv::kIntTextSize]; benchmark::DoNotOptimize(textconv::int_to_text(n, b)); benchmark::ClobberMemory(); },
       [](int32_t n) { char b[textconv::kIntTextSize]; benchmark::DoNotOptimize(c_int_to_text(n, b)); benchmark::ClobberMemory(); });
   add_pair<double>(
-      "double_to_text", "snprintf_16g", &reals,
+      "double_to_text", "ours", "snprintf_16g", &reals,
       [] { return check_writes(reals, textconv::double_to_text, c_double_to_text); },
       [](double x) { char b[textconv::kDoubleTextSize]; benchmark::DoNotOptimize(textconv::double_to_text(x, b)); benchmark::ClobberMemory(); },
       [](double x) { char b[32]; benchmark::DoNotOptimize(c_double_to_text(x, b)); benchmark::ClobberMemory(); });
@@ -431,12 +572,12 @@ void register_pairs() {
     return;
   }
   add_pair<const char *>(
-      "parse_real", "strtod", &decimal_text_ptrs,
+      "parse_real", "ours", "strtod", &decimal_text_ptrs,
       [] { return check_reads(decimal_texts, [](const char *t, double *v) { return exerciser_adapter::parse_real(t, '.', v); }); },
       [](const char *t) { double v; benchmark::DoNotOptimize(exerciser_adapter::parse_real(t, '.', &v)); benchmark::DoNotOptimize(v); },
       [](const char *t) { double v; benchmark::DoNotOptimize(c_parse_real(t, '.', &v)); benchmark::DoNotOptimize(v); });
   add_pair<double>(
-      "format_real", "snprintf_17e", &reals,
+      "format_real", "ours", "snprintf_17e", &reals,
       [] { return check_writes(reals, [](double x, char *o) { return exerciser_adapter::format_real(x, '.', o); },
                                [](double x, char *o) { return c_format_real(x, '.', o); }); },
       [](double x) { char b[exerciser_adapter::kRealTextSize]; benchmark::DoNotOptimize(exerciser_adapter::format_real(x, '.', b)); benchmark::ClobberMemory(); },
@@ -452,6 +593,12 @@ std::vector<fictbench::Goal> goals() {
       {"conv/double_to_text/ours", "conv/double_to_text/snprintf_16g", G::kAtLeastTimesFaster, 2.0},
       {"conv/parse_real/ours", "conv/parse_real/strtod", G::kAtLeastTimesFaster, 2.0},
       {"conv/format_real/ours", "conv/format_real/snprintf_17e", G::kAtLeastTimesFaster, 2.0},
+      {"conv/text_to_int/ours_on_from_chars_inputs", "conv/text_to_int/from_chars", G::kCompareOnly, 0},
+      {"conv/text_to_double/ours_on_from_chars_inputs", "conv/text_to_double/from_chars", G::kCompareOnly, 0},
+      {"conv/int_to_text/ours", "conv/int_to_text/to_chars", G::kCompareOnly, 0},
+      {"conv/double_to_text/ours", "conv/double_to_text/to_chars_general16", G::kCompareOnly, 0},
+      {"conv/parse_real/ours_on_from_chars_inputs", "conv/parse_real/from_chars", G::kCompareOnly, 0},
+      {"conv/format_real/ours", "conv/format_real/to_chars_scientific17", G::kCompareOnly, 0},
   };
 }
 
@@ -468,6 +615,16 @@ int main(int argc, char **argv) {
   int_text_ptrs = pointers(int_texts);
   real_text_ptrs = pointers(real_texts);
   decimal_text_ptrs = pointers(decimal_texts);
+  int_texts_std = covered(int_texts, [](std::string_view t) {
+    const size_t d = !t.empty() && t[0] == '-' ? 1 : 0;
+    return t.size() > d && t[d] >= '0' && t[d] <= '9';
+  });
+  real_texts_std = covered(real_texts, [](std::string_view t) { return from_chars_reads_double(t, false); });
+  decimal_texts_std = covered(decimal_texts, [](std::string_view t) { return from_chars_reads_double(t, true); });
+  std::printf("texts that std::from_chars reads as the rules do, of %zu: text_to_int %zu, text_to_double %zu, "
+              "parse_real %zu\n",
+              kMixSize, int_texts_std.size(), real_texts_std.size(), decimal_texts_std.size());
   register_pairs();
+  register_std_pairs();
   return fictbench::run_benchmarks(argc, argv, goals());
 }

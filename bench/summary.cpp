@@ -66,8 +66,10 @@ int run_benchmarks(int argc, char **argv, const std::vector<Goal> &goals) {
   for (const Goal &g : goals) {
     const auto s = best.find(g.subject), r = best.find(g.reference);
     const bool slower = g.kind == Goal::kAtMostTimesSlower;
+    const bool compare_only = g.kind == Goal::kCompareOnly;
     char target[16];
     std::snprintf(target, sizeof target, "%s%.1fx", slower ? "<=" : ">=", g.factor);
+    if (compare_only) std::snprintf(target, sizeof target, "-");
     if (s == best.end() || r == best.end()) {
       const bool failed = reporter.failed(g.subject) || reporter.failed(g.reference);
       std::printf("%-*s %10s %10s %8s %7s  %s\n", width, label(g).c_str(), "-", "-", "-", target,
@@ -77,7 +79,7 @@ int run_benchmarks(int argc, char **argv, const std::vector<Goal> &goals) {
     const double ratio = slower ? s->second / r->second : r->second / s->second;
     const bool met = slower ? ratio <= g.factor : ratio >= g.factor;
     std::printf("%-*s %8.2fns %8.2fns %7.2fx %7s  %s\n", width, label(g).c_str(), s->second * 1e9,
-                r->second * 1e9, ratio, target, met ? "met" : "MISSED");
+                r->second * 1e9, ratio, target, compare_only ? "no goal" : met ? "met" : "MISSED");
   }
   for (const std::string &e : reporter.errors()) std::printf("ERROR %s\n", e.c_str());
   std::fflush(stdout);

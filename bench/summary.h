@@ -9,11 +9,13 @@
 
 namespace fictbench {
 
-// A goal compares the time per item of two benchmarks of the same run.
+// A goal compares the time per item of two benchmarks of the same run; a
+// comparison only shows the ratio.
 struct Goal {
   enum Kind {
-    kAtMostTimesSlower,  // subject / reference <= factor
-    kAtLeastTimesFaster  // reference / subject >= factor
+    kAtMostTimesSlower,   // subject / reference <= factor
+    kAtLeastTimesFaster,  // reference / subject >= factor
+    kCompareOnly          // reference / subject, shown without a goal
   };
   std::string subject;
   std::string reference;

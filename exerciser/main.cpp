@@ -28,7 +28,6 @@ struct Run {
   double first_number;
   double second_number;
   platform::Library library;
-  commands::Export bindings[commands::kBindingCount];
   print::Output out;
 };
 
@@ -103,7 +102,9 @@ bool compute_args(Run &run, const Command &command, Arg args[2], Failure *failur
 bool dispatch(Run &run, const Command &command, Failure *failure) {
   Arg args[2] = {};
   if (!compute_args(run, command, args, failure)) return false;
-  const commands::Export fn = run.bindings[command.binding];
+  // Only the export of the command that runs is looked up: all 72 names cost
+  // a run more than loading the library does.
+  const commands::Export fn = platform::resolve(run.library, commands::kBindingNames[command.binding]);
   if (!fn) {
     // Reported as the call through it faults: at address 0, reading it.
     *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}, {0, 0, false}};
@@ -139,8 +140,6 @@ bool run_program(Run &run, Failure *failure) {
   if (line.count >= 4 && !read_number(run, line.arg[3], &run.second_number, failure)) return false;
 
   run.library = platform::load_library(line.arg[0]);
-  for (size_t i = 0; i < commands::kBindingCount; ++i)
-    run.bindings[i] = platform::resolve(run.library, commands::kBindingNames[i]);
 
   if (const Command *command = commands::find(line.arg[1]))
     if (!dispatch(run, *command, failure)) return false;

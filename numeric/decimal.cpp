@@ -1,5 +1,7 @@
-// Decimal to double, correctly rounded with integer arithmetic only.
+// Decimal to double and double to decimal digits, correctly rounded with
+// integer arithmetic only.
 //
+// Decimal to double:
 // The fast path multiplies the first 19 significant digits by a 128-bit
 // power of five and rounds the product directly whenever the error of the
 // truncated power cannot reach a halfway point; digits beyond the 19th are
@@ -8,8 +10,10 @@
 // compared with that point exactly: with the point's own decimals where it
 // has a fraction, else as big integers scaled to the same powers of two and
 // five.
+#include <charconv>
 #include <cstring>
 
+#include "digits.h"
 #include "numeric.h"
 #include "pow5_table.h"
 #include "wide.h"
@@ -357,6 +361,87 @@ uint64_t decide_by_digits(uint64_t below, const char *p, const char *p_end, cons
   return below + (up ? 1 : 0);
 }
 
+// floor(log10(2^e)) for |e| <= 1200 (checked against exact powers).
+int floor_log10_pow2(int e) { return ((e * 78913 + (400 << 18)) >> 18) - 400; }
+
+// m x 2^e x 10^s against the halfway point q + 1/2: -1, 0 or 1. Twice both
+// sides, brought to the same powers of two and five.
+int compare_with_midpoint(uint64_t m, int e, int s, uint64_t q) {
+  BigInt value(m), half_point(q);
+  half_point.mul_add(2, 1);
+  if (s >= 0) {
+    value.mul_pow5(s);
+  } else {
+    half_point.mul_pow5(-s);
+  }
+  const int t = 1 + e + s;
+  if (t >= 0) {
+    value.shift_left(t);
+  } else {
+    half_point.shift_left(-t);
+  }
+  return compare(value, half_point);
+}
+
+// m x 2^e x 10^s rounded to an integer, ties to even, for the s past the
+// table (x below 10^-290, so that e + s < 0): exactly, as m x 5^s shifted.
+uint64_t round_scaled_exactly(uint64_t m, int e, int s) {
+  BigInt value(m);
+  value.mul_pow5(s);
+  const int t = -(e + s);
+  const uint64_t q = value.split_at(t).lo;
+  BigInt half(1);
+  half.shift_left(t - 1);
+  const int order = compare(value, half);
+  return q + (order > 0 || (order == 0 && (q & 1)) ? 1 : 0);
+}
+
+// m x 2^e x 10^s rounded to an integer, ties to even; m != 0 and the result
+// below 10^19.
+//
+// With T the table's entry for 5^s and T' its true value, T <= T' < T + 1:
+// the product of T' and m, normalised to [2^63, 2^64), lies within 2^64 of
+// the product with T, so only a fraction within that of one half is in doubt;
+// it is then compared with the halfway point exactly.
+uint64_t round_scaled(uint64_t m, int e, int s) {
+  if (s > kPow5MaxExp) return round_scaled_exactly(m, e, s);
+  const unsigned lz = leading_zeros(m);
+  const uint64_t mn = m << lz;
+  const Pow5 &t = kPow5[s - kPow5MinExp];
+  uint64_t p2, p1, p0, mid;
+  mul_64x64(mn, t.lo, &mid, &p0);
+  mul_64x64(mn, t.hi, &p2, &p1);
+  p1 += mid;
+  p2 += p1 < mid ? 1 : 0;
+  // value = p2:p1:p0 / 2^sh; with the product brought to [2^191, 2^192)
+  // and the value in [1, 10^19), sh is in [128, 191].
+  int sh = 127 - floor_log2_pow5(s) - s - (e - static_cast<int>(lz));
+  if ((p2 >> 63) == 0) {
+    p2 = (p2 << 1) | (p1 >> 63);
+    p1 = (p1 << 1) | (p0 >> 63);
+    p0 <<= 1;
+    ++sh;
+  }
+  const unsigned r = static_cast<unsigned>(sh - 128);
+  // The integer part, and the fraction as 128 bits f_hi:f_lo and the bits
+  // below them; the error is then below 2^65 - r units of f_lo.
+  uint64_t q = p2, f_hi = p1, f_lo = p0, below = 0;
+  if (r != 0) {
+    q = p2 >> r;
+    f_hi = (p2 << (64 - r)) | (p1 >> r);
+    f_lo = (p1 << (64 - r)) | (p0 >> r);
+    below = p0 & ((uint64_t{1} << r) - 1);
+  }
+  constexpr uint64_t kHalf = uint64_t{1} << 63;
+  const bool above_half = f_hi > kHalf || (f_hi == kHalf && (f_lo | below) != 0);
+  const bool at_half = f_hi == kHalf && (f_lo | below) == 0;
+  if (s >= 0 && s <= 55) return q + (above_half || (at_half && (q & 1)) ? 1 : 0);  // the entry is exact
+  if (f_hi < kHalf - 2) return q;  // below one half even with the error
+  if (above_half) return q + 1;
+  const int order = compare_with_midpoint(m, e, s, q);
+  return q + (order > 0 || (order == 0 && (q & 1)) ? 1 : 0);
+}
+
 }  // namespace
 
 double decimal_to_double(bool negative, const char *int_begin, const char *int_end,
@@ -414,6 +499,32 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
     if (eisel_lemire(w, q, &bits)) return from_bits(sign | bits);
   }
   return from_bits(sign | decide_by_digits(bits, ip, int_end, fp, frac_end, point));
+}
+
+size_t significant_digits(double x, int count, char *digits, int *exp10) {
+  const uint64_t bits = bits_of(x) & ~kSignBit;
+  if (bits == 0) {
+    digits[0] = '0';
+    *exp10 = 0;
+    return 1;
+  }
+  const uint64_t biased = bits >> 52;
+  const uint64_t m = biased ? (bits & kFracMask) | (uint64_t{1} << 52) : bits;
+  const int e = biased ? static_cast<int>(biased) - 1075 : -1074;
+  // x = m x 2^e; k is floor(log10 x) or one less, and q = x x 10^(count-1-k)
+  // rounded has 'count' digits, or more when k is the one less.
+  int k = floor_log10_pow2(e + 63 - static_cast<int>(leading_zeros(m)));
+  uint64_t q = round_scaled(m, e, count - 1 - k);
+  if (q > kPow10[count]) q = round_scaled(m, e, count - 1 - ++k);
+  if (q == kPow10[count]) {  // rounded up to the next power of ten
+    q = kPow10[count - 1];
+    ++k;
+  }
+  *exp10 = k;
+  std::to_chars(digits, digits + count, q);
+  size_t n = static_cast<size_t>(count);
+  while (n > 1 && digits[n - 1] == '0') --n;
+  return n;
 }
 
 }  // namespace numeric

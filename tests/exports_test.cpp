@@ -37,13 +37,14 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Windows' own DLLs and its C runtime; on ELF systems the C library, its
-// maths part and its dynamic loader (thread-local storage lives there).
+// Windows' own DLLs and its C runtime. On ELF systems nothing: the library
+// calls nothing outside itself, and each library it needed would be mapped
+// and searched at every load.
 bool allowed_dependency(exporttable::Format format, const std::string &name) {
   const std::string n = lower(name);
   if (format == exporttable::Format::kPe)
     return n == "kernel32.dll" || n == "msvcrt.dll" || n.rfind("api-ms-win-", 0) == 0;
-  return n == "libc.so.6" || n == "libm.so.6" || n.rfind("ld-linux", 0) == 0;
+  return false;
 }
 
 class ExportTableTest : public ::testing::Test {
@@ -106,7 +107,8 @@ TEST_F(ExportTableTest, DependsOnTheSystemAndItsCRuntimeOnly) {
 #if defined(FICTDEV_SANITIZED)
   GTEST_SKIP() << "a sanitizer build loads the sanitizer runtimes and libstdc++ by design";
 #endif
-  EXPECT_FALSE(table_->imports.empty());
+  // Every DLL imports from kernel32: an empty list would be a misread table.
+  if (table_->format == exporttable::Format::kPe) EXPECT_FALSE(table_->imports.empty());
   for (const auto &dll : table_->imports) EXPECT_TRUE(allowed_dependency(table_->format, dll)) << dll;
 }
 

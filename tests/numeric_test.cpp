@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -594,6 +595,80 @@ TEST(DecimalLong, MebibyteOfDigits) {
   const std::string nines(n, '9');
   EXPECT_TRUE(same_double(kInf, convert(false, nines, "", 0)));
   EXPECT_TRUE(same_double(oracle("1", 300), convert(false, nines, "", 300 - static_cast<int64_t>(n))));
+}
+
+// ---------------------------------------------------------------- significant_digits
+
+struct DigitsRow {
+  const char *name;
+  double x;
+  int count;
+  const char *digits;
+  int exp10;
+};
+
+class SignificantDigitsRows : public ::testing::TestWithParam<DigitsRow> {};
+
+TEST_P(SignificantDigitsRows, RoundsTheExactValue) {
+  const DigitsRow &row = GetParam();
+  char digits[18];
+  int exp10 = 99999;
+  const size_t n = numeric::significant_digits(row.x, row.count, digits, &exp10);
+  EXPECT_EQ(std::string(digits, n), row.digits) << hex(row.x);
+  EXPECT_EQ(exp10, row.exp10) << hex(row.x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SignificantDigitsRows,
+    ::testing::Values(
+        DigitsRow{"Zero", 0.0, 18, "0", 0}, DigitsRow{"NegativeZero", -0.0, 16, "0", 0},
+        DigitsRow{"MagnitudeOfNegative", -2.5, 18, "25", 0}, DigitsRow{"OneDigit", 7.0, 1, "7", 0},
+        DigitsRow{"TrailingZerosDropped", 1100.0, 18, "11", 3},
+        DigitsRow{"NearestOfTenth", 0.1, 18, "100000000000000006", -1},
+        // 2^-27 = 7.450580596923828125e-9 and 87 x 2^-23 = 1.037120819091796875e-5,
+        // exactly halfway at the 18th digit, where the power of ten is exact.
+        DigitsRow{"ExactTieToEvenDown", 0x1p-27, 18, "745058059692382812", -9},
+        DigitsRow{"ExactTieToEvenUp", 87 * 0x1p-23, 18, "103712081909179688", -5},
+        // Halfway where the power of ten is not exact: decided by the halfway point.
+        DigitsRow{"TieOfIntegerToEvenDown", 125.0, 2, "12", 2},
+        DigitsRow{"TieOfIntegerToEvenUp", 135.0, 2, "14", 2},
+        DigitsRow{"PowerOfTenAboveTheEstimate", 10.0, 18, "1", 1},
+        DigitsRow{"JustBelowOneAt18", 0x1.fffffffffffffp-1, 18, "999999999999999889", -1},
+        DigitsRow{"JustBelowOneAt16", 0x1.fffffffffffffp-1, 16, "9999999999999999", -1},
+        DigitsRow{"RoundsUpToTheNextPowerOfTen", 0x1.fffffffffffffp-1, 15, "1", 0},
+        DigitsRow{"Largest", DBL_MAX, 18, "179769313486231571", 308},
+        DigitsRow{"SmallestNormal", kMinNormal, 18, "222507385850720138", -308},
+        // Past the table of powers: exactly, by big integers.
+        DigitsRow{"SmallestSubnormal", kMinSub, 18, "494065645841246544", -324},
+        DigitsRow{"ThreeSmallestSubnormals", 3 * kMinSub, 16, "148219693752374", -323}),
+    row_name<DigitsRow>);
+
+// The standard library's conversion rounds the exact binary value too.
+TEST(SignificantDigitsOracle, AgreesWithToChars) {
+  std::mt19937_64 rng(1618);
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    uint64_t b = rng() & ~numeric::kSignBit;
+    if (i % 4 == 1) b &= 0x000FFFFFFFFFFFFFu >> below(rng, 52);  // subnormals
+    if (i % 4 == 2) b = bits_of(static_cast<double>(rng() >> below(rng, 64)));  // integers
+    const double x = from_bits(b);
+    if (!std::isfinite(x)) continue;
+    const int count = i % 2 ? 16 + static_cast<int>(i % 4) / 2 * 2 : 1 + static_cast<int>(below(rng, 18));
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific, count - 1);
+    std::string want(1, sci[0]);
+    if (count > 1) want.append(sci + 2, static_cast<size_t>(count - 1));
+    while (want.size() > 1 && want.back() == '0') want.pop_back();
+    *res.ptr = '\0';
+    const int want_exp = std::atoi(std::strchr(sci, 'e') + 1);
+    char digits[18];
+    int exp10 = 0;
+    const std::string got(digits, numeric::significant_digits(x, count, digits, &exp10));
+    if ((got != want || exp10 != want_exp) && ++mismatches < 10)
+      ADD_FAILURE() << hex(x) << " to " << count << " digits: want " << want << "e" << want_exp << ", got " << got
+                    << "e" << exp10;
+  }
+  EXPECT_EQ(0, mismatches);
 }
 
 // ---------------------------------------------------------------- skip_digits

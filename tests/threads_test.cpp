@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -162,6 +164,31 @@ TEST(Threads, EachThreadReadsItsOwnTextResults) {
   bool known = false;
   for (size_t t = 0; t < kThreads; ++t) known = known || last_binary == inputs_of(t).integer;
   EXPECT_TRUE(known) << last_binary;
+}
+
+// A thread that used the text exports ends after the library is unloaded:
+// nothing of the library may be left to run at its end, as the code is gone.
+TEST(Threads, ThreadEndsAfterTheLibraryIsUnloaded) {
+  auto lib = std::make_unique<Library>(FICTDEV_PATH);
+  ASSERT_TRUE(lib->loaded());
+  const auto std_ead = lib->get<decltype(&stdeadstr)>("stdeadstr");
+  const auto c_sb = lib->get<decltype(&csbstr)>("csbstr");
+  ASSERT_TRUE(std_ead && c_sb);
+  std::promise<void> used, unloaded;
+  std::future<void> unloaded_seen = unloaded.get_future();
+  std::string results;
+  std::thread user([&] {
+    results = std::string(std_ead("1")) + " " + c_sb("0", "-5");
+    used.set_value();
+    unloaded_seen.wait();
+  });
+  used.get_future().wait();
+  lib.reset();
+  const bool still_loaded = library_is_loaded(FICTDEV_PATH);
+  unloaded.set_value();
+  user.join();
+  EXPECT_EQ(results, "11.11 -5");
+  EXPECT_FALSE(still_loaded) << "the library stayed loaded: the thread's end proves nothing";
 }
 
 }  // namespace

@@ -663,6 +663,8 @@ std::vector<Row> loading() {
       ok("UnknownCommandStillLoads", Lib::Noisy, {"xyz"}, "loaded\n"),
       fail("NumbersReadBeforeLoading", Lib::Noisy, {"ea", "abc"}, kConvert, not_a_number("abc")),
       ok("MissingLibraryUnknownCommand", Lib::Missing, {"xyz"}, ""),
+      ok("MissingLibraryBoundNameWithoutCommand", Lib::Missing, {"stdrsb", "0"}, ""),
+      ok("BoundNameWithoutCommandStillLoads", Lib::Noisy, {"ceadouble", "0"}, "loaded\n"),
       fail("MissingLibrary", Lib::Missing, {"ea", "0"}, kAccess, kAccessMessage),
       fail("MissingLibraryNoParameter", Lib::Missing, {"titre"}, kAccess, kAccessMessage),
       fail("MissingLibraryParameterFailsFirst", Lib::Missing, {"ea", "3e9"}, kInvalidOp, kInvalidOpMessage),
@@ -704,6 +706,7 @@ std::vector<Row> partial_library() {
       fail("MissingReal", P, {"sad", "7", "2.5"}, kAccess, kAccessMessage),
       fail("MissingText", P, {"stdnsbstr", "7"}, kAccess, kAccessMessage),
       ok("UnknownCommand", P, {"xyz"}, ""),
+      ok("BoundNameWithoutCommand", P, {"crsb", "7"}, ""),
   };
 }
 

@@ -9,6 +9,17 @@
 #include <dlfcn.h>
 #endif
 
+// Whether the library at path is mapped in this process now.
+inline bool library_is_loaded(const std::string &path) {
+#if defined(_WIN32)
+  return GetModuleHandleA(path.c_str()) != nullptr;
+#else
+  void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+#endif
+}
+
 class Library {
  public:
   explicit Library(const std::string &path) {
