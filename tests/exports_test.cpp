@@ -37,14 +37,25 @@ std::string lower(std::string s) {
   return s;
 }
 
+// What a hardened build (Debian's flags) calls in the C library: the stack
+// protector's failure and the checked forms of the string functions.
+bool hardening_symbol(const std::string &name) {
+  const std::string chk = "_chk";
+  return name == "__stack_chk_fail" ||
+         (name.rfind("__", 0) == 0 && name.size() > chk.size() + 2 &&
+          name.compare(name.size() - chk.size(), chk.size(), chk) == 0);
+}
+
 // Windows' own DLLs and its C runtime. On ELF systems nothing: the library
 // calls nothing outside itself, and each library it needed would be mapped
-// and searched at every load.
-bool allowed_dependency(exporttable::Format format, const std::string &name) {
+// and searched at every load. A hardened build needs the C library for its
+// checks alone.
+bool allowed_dependency(const exporttable::Table &table, const std::string &name) {
   const std::string n = lower(name);
-  if (format == exporttable::Format::kPe)
+  if (table.format == exporttable::Format::kPe)
     return n == "kernel32.dll" || n == "msvcrt.dll" || n.rfind("api-ms-win-", 0) == 0;
-  return false;
+  if (n != "libc.so.6" || table.undefined.empty()) return false;
+  return std::all_of(table.undefined.begin(), table.undefined.end(), hardening_symbol);
 }
 
 class ExportTableTest : public ::testing::Test {
@@ -109,7 +120,7 @@ TEST_F(ExportTableTest, DependsOnTheSystemAndItsCRuntimeOnly) {
 #endif
   // Every DLL imports from kernel32: an empty list would be a misread table.
   if (table_->format == exporttable::Format::kPe) EXPECT_FALSE(table_->imports.empty());
-  for (const auto &dll : table_->imports) EXPECT_TRUE(allowed_dependency(table_->format, dll)) << dll;
+  for (const auto &dll : table_->imports) EXPECT_TRUE(allowed_dependency(*table_, dll)) << dll;
 }
 
 }  // namespace

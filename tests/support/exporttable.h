@@ -28,6 +28,7 @@ struct Table {
   std::string image_name;  // PE only: the name in the export directory
   std::vector<Export> exports;        // in the file's own order
   std::vector<std::string> imports;   // DLLs (PE) or DT_NEEDED entries (ELF)
+  std::vector<std::string> undefined;  // ELF only: the symbols it takes from others, weak ones left out
 };
 
 namespace detail {
@@ -212,6 +213,7 @@ inline Table read_elf(const Bytes &b) {
         const uint8_t info = b.u8(e + (is64 ? 4 : 12));
         const uint16_t shndx = b.u16(e + (is64 ? 6 : 14));
         const unsigned bind = info >> 4;
+        if (shndx == 0 && bind == 1 && name != 0) t.undefined.push_back(b.text(strtab.offset + name));
         if (shndx == 0 || (bind != 1 && bind != 2)) continue;  // undefined, or local
         Export x;
         x.name = b.text(strtab.offset + name);
