@@ -16,8 +16,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/fictdev.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
   # For hosts that make their own import library or bind by ordinal.
-  install(FILES ${PROJECT_SOURCE_DIR}/apparatus/fictdev.def
-          DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${FICTDEV_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 if(TARGET fictcall)
@@ -106,7 +105,11 @@ one export named on its command line and prints the result.")
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
+  if(FICTDEV_X86_32)
+    set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win64)
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
