@@ -70,6 +70,11 @@ dynamic_ok="fictdev.dll: all results as expected"
 # (x87 on 32 bits), then SSE.
 "$cc" -O2 "$source/tests/consumer/main.c" -I"$root/include" -L"$root/lib" -lfictdev -o "$hosts/linked.exe"
 expect_same "linked host" "$linked_ok" "$(cd "$hosts" && run ./linked.exe | tr -d '\r')"
+# Every export, through the header and the zip's import library, as on every
+# other target.
+"$cc" -O2 "$source/tests/consumer/every_export.c" -I"$root/include" -L"$root/lib" -lfictdev -o "$hosts/every.exe"
+every=$(cd "$hosts" && run ./every.exe "$source/tests/consumer/every_export.expected" | tr -d '\r')
+case "$every" in *" calls, all as expected") ;; *) fail "every export: $every" ;; esac
 pc_flags=$(PKG_CONFIG_LIBDIR=$root/lib/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs fictdev)
 # shellcheck disable=SC2086
 "$cc" -O2 -msse2 -mfpmath=sse "$source/tests/consumer/main.c" $pc_flags -o "$hosts/linked-pc.exe"
