@@ -23,8 +23,11 @@ add_custom_command(
 add_custom_target(fictdev_import_def DEPENDS ${fictdev_import_def})
 add_dependencies(fictdev fictdev_import_def)
 
+# One commit, one import library: its members' names get a fixed prefix, not
+# dlltool's process number, and its symbols the file's name, not its path.
 add_custom_command(TARGET fictdev POST_BUILD
-  COMMAND ${fictdev_dlltool} -k -d ${fictdev_import_def} -D $<TARGET_FILE_NAME:fictdev>
-          -l $<TARGET_LINKER_FILE:fictdev>
+  COMMAND ${fictdev_dlltool} -k -t fictdev -d ${fictdev_import_def} -D $<TARGET_FILE_NAME:fictdev>
+          -l $<TARGET_LINKER_FILE_NAME:fictdev>
+  WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:fictdev>
   COMMENT "Making the hosts' import library from the decorated names"
   VERBATIM)

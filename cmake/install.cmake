@@ -17,8 +17,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/fictdev.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
   # For hosts that make their own import library or bind by ordinal.
-  install(FILES ${PROJECT_SOURCE_DIR}/apparatus/fictdev.def
-          DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${FICTDEV_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 # Not in the export set: the CMake package must load where only the library
@@ -99,6 +98,14 @@ if(WIN32)
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
   set(CPACK_STRIP_FILES ON)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
+  if(FICTDEV_X86_32)
+    set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win64)
+  endif()
+  # The same bytes from every build of a commit: see the two scripts.
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-epoch.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)
+  set(CPACK_FICTDEV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
   include(CPack)
 endif()

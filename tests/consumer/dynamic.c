@@ -1,9 +1,10 @@
 /* A Windows host as a new user writes one from the README alone: no project
  * header, only LoadLibraryA, GetProcAddress and prototypes declared by hand,
  * stdcall for the plain and std families and cdecl for the names beginning
- * with 'c'. Whatever compiler builds it makes the calling code. It also
- * checks what loading does to the x87 mode: 64-bit precision and rounding to
- * nearest, the exception masks left as they were.
+ * with 'c' (one convention on x64). Whatever compiler builds it makes the
+ * calling code. It also checks what loading does to the x87 mode: 64-bit
+ * precision and rounding to nearest, the exception masks left as they were;
+ * on x64, where _controlfp is the SSE mode, that the SSE mode stays the host's.
  *
  *   dynamic.exe PATH-TO-fictdev.dll      exits non-zero on the first fault */
 #include <windows.h>
@@ -69,12 +70,44 @@ static void check_text(const char *what, const char *got, const char *expected) 
   }
 }
 
+#if defined(_WIN64)
+/* The C library refuses the x87 precision field on x64: the unit is read and
+ * set directly. */
+static unsigned short x87_control_word(void) {
+  unsigned short cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+static void set_x87_control_word(unsigned short cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+#endif
+
 int main(int argc, char **argv) {
   unsigned int before, after;
   if (argc != 2) {
     printf("usage: dynamic PATH-TO-fictdev.dll\n");
     return 2;
   }
+#if defined(_WIN64)
+  {
+    /* x87: round toward zero, 53-bit precision. SSE: round toward zero. */
+    unsigned short x87_before, x87_after;
+    set_x87_control_word((unsigned short)((x87_control_word() & ~0x0F00u) | 0x0E00u));
+    _controlfp(_RC_CHOP, _MCW_RC);
+    x87_before = x87_control_word();
+    before = _controlfp(0, 0);
+    lib = LoadLibraryA(argv[1]);
+    after = _controlfp(0, 0);
+    x87_after = x87_control_word();
+    if (!lib) {
+      printf("cannot load %s (error %lu)\n", argv[1], GetLastError());
+      return 1;
+    }
+    check_int("x87 precision after loading", x87_after & 0x0300, 0x0300);
+    check_int("x87 rounding after loading", x87_after & 0x0C00, 0);
+    check_int("x87 exception masks after loading", x87_after & 0x003F, x87_before & 0x003F);
+    check_int("SSE mode after loading", (int)after, (int)before);
+  }
+#else
   /* Round toward zero, 53-bit precision: loading must reset both, not the masks. */
   _controlfp(_RC_CHOP | _PC_53, _MCW_RC | _MCW_PC);
   before = _controlfp(0, 0);
@@ -87,6 +120,7 @@ int main(int argc, char **argv) {
   check_int("precision after loading", (int)(after & _MCW_PC), _PC_64);
   check_int("rounding after loading", (int)(after & _MCW_RC), _RC_NEAR);
   check_int("exception masks after loading", (int)(after & _MCW_EM), (int)(before & _MCW_EM));
+#endif
 
   check_int("ea(1)", CALL(std_i_i, "ea", (1)), 11);
   check_int("sa(10000, 0)", CALL(std_i_ii, "sa", (10000, 0)), 50000);
@@ -135,8 +169,14 @@ int main(int argc, char **argv) {
     }
   }
 
-  /* The host may change the x87 mode after loading: the results stay. */
+  /* The host may change the floating-point mode after loading: the results
+   * stay. */
+#if defined(_WIN64)
+  set_x87_control_word((unsigned short)((x87_control_word() & ~0x0F00u) | 0x0800u));
+  _controlfp(_RC_UP, _MCW_RC);
+#else
   _controlfp(_RC_UP | _PC_24, _MCW_RC | _MCW_PC);
+#endif
   check_real("sad(11.0, 0) rounding up, 24 bits", CALL(std_d_di, "sad", (11.0, 0)), 12.100000000000001);
   check_real("csadouble(0.0, 3.0) rounding up, 24 bits", CALL(c_d_dd, "csadouble", (0.0, 3.0)), 3.3000000000000003);
   check_real("csbdouble(1.0, 2.5) rounding up, 24 bits", CALL(c_d_dd, "csbdouble", (1.0, 2.5)), 2.0);
@@ -147,7 +187,11 @@ int main(int argc, char **argv) {
   _controlfp(_RC_CHOP, _MCW_RC);
   check_real("sad(3.0, 0) rounding toward zero", CALL(std_d_di, "sad", (3.0, 0)), 3.3000000000000003);
   check_real("stdsbdouble(-2.5, 1.0) rounding toward zero", CALL(std_d_dd, "stdsbdouble", (-2.5, 1.0)), -2.0);
+#if defined(_WIN64)
+  _controlfp(_RC_NEAR, _MCW_RC);
+#else
   _controlfp(_RC_NEAR | _PC_64, _MCW_RC | _MCW_PC);
+#endif
 
   if (!FreeLibrary(lib)) {
     printf("FreeLibrary failed\n");

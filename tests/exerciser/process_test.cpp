@@ -10,8 +10,8 @@
 // through FICTCALL_EXACT_LAUNCHER: that program starts it with a command line
 // the test writes byte for byte, as the Windows program splits it itself.
 // Library paths are then given in Windows form. The build's own program and
-// libraries, those of this test's native build, then serve as the reference
-// that the Windows build's output bytes must equal.
+// libraries, those of this test's native build, serve as the reference that
+// another build's output bytes must equal (the Cross/ suite).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -53,6 +53,12 @@ bool ends_with(const std::string &s, const std::string &end) {
 
 bool windows() {
   static const bool is = ends_with(program(), ".exe");
+  return is;
+}
+
+// Another build's program, not this test's own.
+bool cross() {
+  static const bool is = program() != FICTCALL_PATH;
   return is;
 }
 
@@ -1386,7 +1392,7 @@ std::vector<LineRow> windows_lines() {
 
 INSTANTIATE_TEST_SUITE_P(Windows, CommandLine, testing::ValuesIn(windows_lines()), row_name<LineRow>);
 
-// --- Windows: the same bytes as the native build ------------------------------
+// --- Another build: the same bytes as the native one ---------------------------
 
 // A report's program name and place differ from build to build; the rest of
 // its bytes may not.
@@ -1412,7 +1418,7 @@ class SameAsNative : public testing::TestWithParam<SameRow> {};
 
 TEST_P(SameAsNative, OutputBytesAndExitCode) {
   const SameRow &row = GetParam();
-  if (!windows()) GTEST_SKIP() << "compares the Windows build with this native one";
+  if (!cross()) GTEST_SKIP() << "compares another build with this native one";
   SKIP_WITHOUT_COMMA_LOCALE(row.env);
   for (const std::vector<std::string> &args : row.runs) {
     Launch native{{native_library(row.lib)}, row.env};
@@ -1501,6 +1507,6 @@ std::vector<SameRow> same_as_native() {
   return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, SameAsNative, testing::ValuesIn(same_as_native()), row_name<SameRow>);
+INSTANTIATE_TEST_SUITE_P(Cross, SameAsNative, testing::ValuesIn(same_as_native()), row_name<SameRow>);
 
 }  // namespace

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, checks the tree a host developer
-# gets, and builds and runs a host against it with each build tool.
-#   check-install.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION HAS_FICTCALL
+# gets, and builds and runs a host against it with each build tool. A build
+# for another processor names its objdump, toolchain file, compilers and the
+# emulator that runs its programs.
+#   check-install.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION HAS_FICTCALL [OBJDUMP [TOOLCHAIN CC CXX EMULATOR...]]
 set -euo pipefail
-build=$1 source=$2 work=$3 version=$4 has_fictcall=$5
+build=$1 source=$2 work=$3 version=$4 has_fictcall=$5 objdump=${6:-objdump}
+consumer_toolchain=${7:-} consumer_cc=${8:-} consumer_cxx=${9:-}
+consumer_emulator=("${@:10}")
 . "$source/tests/packaging/consumer.sh"
 
 rm -rf "$work"
@@ -12,7 +16,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
 lib=$prefix/$(install_dir "$build" LIBDIR)
-expect_same "soname" "  SONAME               libfictdev.so.1" "$(objdump -p "$lib/libfictdev.so.1" | grep SONAME)"
+expect_same "soname" "  SONAME               libfictdev.so.1" "$("$objdump" -p "$lib/libfictdev.so.1" | grep SONAME)"
 expect_same "libfictdev.so.1" "libfictdev.so.$version" "$(readlink "$lib/libfictdev.so.1")"
 expect_same "libfictdev.so" "libfictdev.so.1" "$(readlink "$lib/libfictdev.so")"
 cmp "$source/include/fictdev.h" "$prefix/$(install_dir "$build" INCLUDEDIR)/fictdev.h"
@@ -28,7 +32,8 @@ if command -v man >/dev/null; then
 fi
 
 if [ "$has_fictcall" = 1 ]; then
-  expect_same "installed fictcall" $'500\r' "$("$prefix/$(install_dir "$build" BINDIR)/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
+  expect_same "installed fictcall" $'500\r' \
+    "$("${consumer_emulator[@]}" "$prefix/$(install_dir "$build" BINDIR)/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
 fi
 
 build_and_run_consumer "$source" "$work" "$prefix"

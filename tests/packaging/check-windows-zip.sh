@@ -4,10 +4,11 @@
 # hosts linked against the import library (flags by hand and from the
 # pkg-config file) and hosts that bind at run time with prototypes declared
 # by hand, built by each compiler at hand. Runs the programs under Wine.
-#   check-windows-zip.sh BUILD SOURCE WORK VERSION CPACK CC OBJDUMP CLANG EMULATOR...
+#   check-windows-zip.sh BUILD SOURCE WORK NAME DEF CPACK CC OBJDUMP CLANG EMULATOR...
+# NAME is the zip's without .zip, DEF the export list the DLL was linked with.
 set -euo pipefail
-build=$1 source=$2 work=$3 version=$4 cpack=$5 cc=$6 objdump=$7 clang=$8
-shift 8
+build=$1 source=$2 work=$3 name=$4 def=$5 cpack=$6 cc=$7 objdump=$8 clang=$9
+shift 9
 emulator=("$@")
 
 fail() {
@@ -21,11 +22,11 @@ expect_same() {
 rm -rf "$work"
 mkdir -p "$work"
 "$cpack" --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" || { cat "$work/cpack.log"; exit 1; }
-zip=$work/fictdev-$version-win32.zip
+zip=$work/$name.zip
 [ -f "$zip" ] || fail "no $zip"
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
-root=$work/unpacked/fictdev-$version-win32
+root=$work/unpacked/$name
 
 expected="bin/fictcall.exe
 bin/fictdev.dll
@@ -40,7 +41,7 @@ lib/pkgconfig/fictdev.pc
 share/man/man1/fictcall.1"
 expect_same "files in the zip" "$expected" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 cmp "$source/include/fictdev.h" "$root/include/fictdev.h"
-cmp "$source/apparatus/fictdev.def" "$root/lib/fictdev.def"
+cmp "$def" "$root/lib/fictdev.def"
 
 # Nothing but Windows' own DLLs: the C++ runtime and winpthread are inside.
 for image in bin/fictdev.dll bin/fictcall.exe; do
@@ -64,11 +65,16 @@ cp "$root/bin/fictdev.dll" "$hosts/"
 linked_ok="fictdev: all results as expected"
 dynamic_ok="fictdev.dll: all results as expected"
 
-# Linked with the import library: the header's decorated stdcall names must
-# resolve to the DLL's plain ones. The compiler's own default math (x87),
-# then SSE.
+# Linked with the import library: on 32 bits the header's decorated stdcall
+# names must resolve to the DLL's plain ones. The compiler's own default math
+# (x87 on 32 bits), then SSE.
 "$cc" -O2 "$source/tests/consumer/main.c" -I"$root/include" -L"$root/lib" -lfictdev -o "$hosts/linked.exe"
 expect_same "linked host" "$linked_ok" "$(cd "$hosts" && run ./linked.exe | tr -d '\r')"
+# Every export, through the header and the zip's import library, as on every
+# other target.
+"$cc" -O2 "$source/tests/consumer/every_export.c" -I"$root/include" -L"$root/lib" -lfictdev -o "$hosts/every.exe"
+every=$(cd "$hosts" && run ./every.exe "$source/tests/consumer/every_export.expected" | tr -d '\r')
+case "$every" in *" calls, all as expected") ;; *) fail "every export: $every" ;; esac
 pc_flags=$(PKG_CONFIG_LIBDIR=$root/lib/pkgconfig PKG_CONFIG_PATH= pkg-config --cflags --libs fictdev)
 # shellcheck disable=SC2086
 "$cc" -O2 -msse2 -mfpmath=sse "$source/tests/consumer/main.c" $pc_flags -o "$hosts/linked-pc.exe"
@@ -81,10 +87,11 @@ expect_same "run-time host, -O0" "$dynamic_ok" "$(cd "$hosts" && run ./dynamic-O
 expect_same "run-time host, SSE" "$dynamic_ok" "$(cd "$hosts" && run ./dynamic-sse.exe fictdev.dll | tr -d '\r')"
 if [ -x "$clang" ]; then
   # Another compiler's calling code; the mingw-w64 toolchain links it.
-  "$clang" --target=i686-w64-mingw32 -O2 -c "$source/tests/consumer/dynamic.c" -o "$hosts/dynamic-clang.o"
+  target=$("$cc" -dumpmachine)
+  "$clang" --target="$target" -O2 -c "$source/tests/consumer/dynamic.c" -o "$hosts/dynamic-clang.o"
   "$cc" "$hosts/dynamic-clang.o" -o "$hosts/dynamic-clang.exe"
   expect_same "run-time host, clang" "$dynamic_ok" "$(cd "$hosts" && run ./dynamic-clang.exe fictdev.dll | tr -d '\r')"
-  "$clang" --target=i686-w64-mingw32 -O2 -c "$source/tests/consumer/main.c" -I"$root/include" -o "$hosts/linked-clang.o"
+  "$clang" --target="$target" -O2 -c "$source/tests/consumer/main.c" -I"$root/include" -o "$hosts/linked-clang.o"
   "$cc" "$hosts/linked-clang.o" -L"$root/lib" -lfictdev -o "$hosts/linked-clang.exe"
   expect_same "linked host, clang" "$linked_ok" "$(cd "$hosts" && run ./linked-clang.exe | tr -d '\r')"
 else
