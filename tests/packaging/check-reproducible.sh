@@ -22,7 +22,12 @@ for copy in "${copies[@]}"; do
       while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
       xargs -0 cp --parents -t "$copy")
   else
-    tar -C "$source" --exclude=./build -cf - . | tar -C "$copy" -xf -
+    # Without git, everything but the build trees: ./build and the one this
+    # check works in, wherever it is (a package build makes its own).
+    excludes=(--exclude=./build)
+    rel=${work#"$source"/}
+    [ "$rel" != "$work" ] && excludes+=(--exclude="./${rel%%/*}")
+    tar -C "$source" "${excludes[@]}" -cf - . | tar -C "$copy" -xf -
   fi
   args=(-S "$copy" -B "$copy/build" -DCMAKE_BUILD_TYPE=Release -DFICTDEV_BUILD_TESTS=OFF)
   [ -n "$toolchain" ] && args+=(-DCMAKE_TOOLCHAIN_FILE="$copy/$toolchain")
