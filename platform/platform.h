@@ -61,6 +61,8 @@ using Library = void *;
 using Proc = void (*)();
 
 Library load_library(const char *path);
+// Why the last load_library that found no library failed, on one line.
+const char *load_error();
 Proc resolve(Library library, const char *name);
 void unload_library(Library library);
 
