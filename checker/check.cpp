@@ -582,7 +582,9 @@ Report check_library(platform::Library library, const std::string &path, const O
     if (platform::run_guarded(look_up, &l, options.limit_ms, &fault) != platform::Ending::Returned) l.proc = nullptr;
     ctx.probes.emplace_back(e, l.proc, options.limit_ms);
   }
-  check_decorations(ctx, path);
+  // The file the system loaded, wherever it found it: the path as given may
+  // name no file (a bare name found on the search path) or another one.
+  check_decorations(ctx, platform::library_file(library));
   for (const Op op : kOrder) check_op(ctx, op);
 
   Report report;

@@ -207,6 +207,12 @@ Proc resolve(Library library, const char *name) {
   return reinterpret_cast<Proc>(dlsym(library, name));
 }
 
+const char *library_file(Library library) {
+  link_map *map = nullptr;
+  if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return "";
+  return map->l_name;
+}
+
 void unload_library(Library library) {
   if (library) dlclose(library);
 }

@@ -195,6 +195,14 @@ Proc resolve(Library library, const char *name) {
   return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+const char *library_file(Library library) {
+  static char path[32768];
+  DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), path, sizeof path);
+  if (n >= sizeof path) n = 0;
+  path[n] = '\0';
+  return path;
+}
+
 void unload_library(Library library) {
   if (library) FreeLibrary(static_cast<HMODULE>(library));
 }

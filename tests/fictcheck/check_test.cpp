@@ -140,6 +140,18 @@ TEST(CheckDevice, EachDefectIsFlaggedOnItsExportAlone) {
   }
 }
 
+#if defined(_WIN32)
+// The system adds ".dll" to a name without one: the export table is read
+// from the file it loaded, not from the path as given.
+TEST(CheckDevice, DecoratedNameFoundWhenThePathNamesNoFile) {
+  std::string path = device("decorated");
+  path.erase(path.size() - 4);
+  const Checked c = run(path, 1000);
+  ASSERT_TRUE(c.loaded) << platform::load_error();
+  EXPECT_EQ(failing(c.report), Names{"stdnea"}) << all_findings(c.report);
+}
+#endif
+
 // --- Escapes --------------------------------------------------------------------
 
 struct Escape {
