@@ -1,6 +1,6 @@
 # What `cmake --install` delivers, and the Windows .zip: the library, the
-# exerciser, the public header, a CMake package, a pkg-config file and the
-# manual page. Debian packages are made by debian/ from this install.
+# exerciser and the checker, the public header, a CMake package, a pkg-config
+# file and the manual pages. Debian packages are made by debian/ from this install.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -22,9 +22,11 @@ endif()
 
 # Not in the export set: the CMake package must load where only the library
 # and its development files are installed.
-if(TARGET fictcall)
-  install(TARGETS fictcall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(program fictcall fictcheck)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 # CMake package: find_package(fictdev) gives fictdev::fictdev.
 install(EXPORT fictdevTargets NAMESPACE fictdev:: DESTINATION ${FICTDEV_CMAKE_DIR})
@@ -73,22 +75,24 @@ else()
   ")
 endif()
 
-# Manual page, compressed where the system's manual reader expects it.
-set(fictdev_man ${PROJECT_SOURCE_DIR}/docs/fictcall.1)
+# Manual pages, compressed where the system's manual reader expects it.
 find_program(FICTDEV_GZIP gzip)
 mark_as_advanced(FICTDEV_GZIP)
-if(UNIX AND FICTDEV_GZIP)
-  set(fictdev_man_gz ${PROJECT_BINARY_DIR}/man/fictcall.1.gz)
-  add_custom_command(OUTPUT ${fictdev_man_gz}
-    COMMAND ${CMAKE_COMMAND} -E copy ${fictdev_man} ${PROJECT_BINARY_DIR}/man/fictcall.1
-    COMMAND ${FICTDEV_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/fictcall.1
-    DEPENDS ${fictdev_man}
-    VERBATIM)
-  add_custom_target(fictcall_man ALL DEPENDS ${fictdev_man_gz})
-  install(FILES ${fictdev_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${fictdev_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+foreach(program fictcall fictcheck)
+  set(man ${PROJECT_SOURCE_DIR}/docs/${program}.1)
+  if(UNIX AND FICTDEV_GZIP)
+    set(man_gz ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${man_gz}
+      COMMAND ${CMAKE_COMMAND} -E copy ${man} ${PROJECT_BINARY_DIR}/man/${program}.1
+      COMMAND ${FICTDEV_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${program}.1
+      DEPENDS ${man}
+      VERBATIM)
+    add_custom_target(${program}_man ALL DEPENDS ${man_gz})
+    install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 
 # The Windows package: a .zip of the installed tree.
 if(WIN32)

@@ -20,85 +20,102 @@ constexpr const char *kBindingNames[kBindingCount] = {
 
 namespace {
 
-constexpr bool same(const char *a, const char *b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 constexpr uint8_t kNoBinding = 0xFF;
 
 constexpr uint8_t binding_of(const char *name) {
   for (size_t i = 0; i < kBindingCount; ++i)
-    if (same(kBindingNames[i], name)) return static_cast<uint8_t>(i);
+    if (iface::same_name(kBindingNames[i], name)) return static_cast<uint8_t>(i);
   return kNoBinding;
 }
 
-constexpr Convention S = Convention::Stdcall;
-constexpr Convention C = Convention::Cdecl;
-constexpr Kind Int = Kind::Integer;
-constexpr Kind Txt = Kind::Text;
-constexpr Kind Real = Kind::Real;
 using P = Param;
 
+constexpr Kind kind_of(iface::Type result) {
+  return result == iface::Type::Int32 ? Kind::Integer : result == iface::Type::Double ? Kind::Real : Kind::Text;
+}
+
 template <Param... Ps>
-constexpr Command cmd(const char *name, Convention convention, Kind result) {
-  return make_command<Ps...>(name, binding_of(name), convention, result);
+constexpr Command cmd(const char *name) {
+  const size_t entry = iface::index_of(name);
+  const iface::Entry &e = iface::kEntries[entry < iface::kEntryCount ? entry : 0];
+  const Param params[] = {Ps..., Param::None, Param::None};
+  return Command{name, binding_of(name), static_cast<uint8_t>(entry), kind_of(e.result), {params[0], params[1]}};
 }
 
 }  // namespace
 
 constexpr Command kCommands[kCommandCount] = {
-    cmd<P::I3>("ea", S, Int),               cmd<P::I3>("nea", S, Txt),
-    cmd<P::I3>("ead", S, Real),             cmd<P::I3>("nead", S, Txt),
-    cmd<P::I3, P::I4>("sa", S, Int),        cmd<P::I3>("nsa", S, Txt),
-    cmd<P::I3>("rsa", S, Int),              cmd<P::R4, P::I3>("sad", S, Real),
-    cmd<P::I3>("nsad", S, Txt),             cmd<P::I3>("rsad", S, Real),
-    cmd<P::I3>("eb", S, Int),               cmd<P::I3>("neb", S, Txt),
-    cmd<P::I3, P::I4>("sb", S, Int),        cmd<P::I3>("nsb", S, Txt),
-    cmd<P::I3>("rsb", S, Int),              cmd<>("titre", S, Txt),
-    cmd<>("detail", S, Txt),                cmd<P::I3>("stdea", S, Int),
-    cmd<P::I3>("cea", C, Int),              cmd<P::I3>("stdnea", S, Txt),
-    cmd<P::I3>("cnea", C, Txt),             cmd<P::I3>("stdead", S, Real),
-    cmd<P::I3>("cead", C, Real),            cmd<P::I3>("stdeas", S, Real),
-    cmd<P::I3>("stdnead", S, Txt),          cmd<P::I3>("cnead", C, Txt),
-    cmd<P::I3, P::I4>("stdsa", S, Int),     cmd<P::I3, P::I4>("csa", C, Int),
-    cmd<P::I3>("stdnsa", S, Txt),           cmd<P::I3>("cnsa", C, Txt),
-    cmd<P::I3>("stdrsa", S, Int),           cmd<P::I3>("crsa", C, Int),
-    cmd<P::R4, P::I3>("stdsad", S, Real),   cmd<P::I3, P::R4>("csad", C, Real),
-    cmd<P::I3, P::S4>("stdsas", S, Real),   cmd<P::I3>("stdnsad", S, Txt),
-    cmd<P::I3>("cnsad", C, Txt),            cmd<P::I3>("stdrsad", S, Real),
-    cmd<P::I3>("crsad", C, Real),           cmd<P::I3>("stdrsas", S, Real),
-    cmd<P::I3>("stdeb", S, Int),            cmd<P::I3>("ceb", C, Int),
-    cmd<P::I3>("stdneb", S, Txt),           cmd<P::I3>("cneb", C, Txt),
-    cmd<P::I3, P::I4>("stdsb", S, Int),     cmd<P::I3, P::I4>("csb", C, Int),
-    cmd<P::I3>("stdnsb", S, Txt),           cmd<P::I3>("cnsb", C, Txt),
-    cmd<>("stdtitre", S, Txt),              cmd<>("ctitre", C, Txt),
-    cmd<>("stddetail", S, Txt),             cmd<>("cdetail", C, Txt),
-    cmd<P::T3>("stdeadstr", S, Txt),        cmd<P::T3>("stdneadstr", S, Txt),
-    cmd<P::T3, P::T4>("stdsadstr", S, Txt), cmd<P::T3>("stdnsadstr", S, Txt),
-    cmd<P::T3>("stdebstr", S, Txt),         cmd<P::T3>("stdnebstr", S, Txt),
-    cmd<P::T3, P::T4>("stdsbstr", S, Txt),  cmd<P::T3>("stdnsbstr", S, Txt),
-    cmd<P::T3>("ceadstr", C, Txt),          cmd<P::T3>("cneadstr", C, Txt),
-    cmd<P::T3, P::T4>("csadstr", C, Txt),   cmd<P::T3>("cnsadstr", C, Txt),
-    cmd<P::T3>("cebstr", C, Txt),           cmd<P::T3>("cnebstr", C, Txt),
-    cmd<P::T3, P::T4>("csbstr", C, Txt),    cmd<P::T3>("cnsbstr", C, Txt),
+    cmd<P::I3>("ea"),                 cmd<P::I3>("nea"),
+    cmd<P::I3>("ead"),                cmd<P::I3>("nead"),
+    cmd<P::I3, P::I4>("sa"),          cmd<P::I3>("nsa"),
+    cmd<P::I3>("rsa"),                cmd<P::R4, P::I3>("sad"),
+    cmd<P::I3>("nsad"),               cmd<P::I3>("rsad"),
+    cmd<P::I3>("eb"),                 cmd<P::I3>("neb"),
+    cmd<P::I3, P::I4>("sb"),          cmd<P::I3>("nsb"),
+    cmd<P::I3>("rsb"),                cmd<>("titre"),
+    cmd<>("detail"),                  cmd<P::I3>("stdea"),
+    cmd<P::I3>("cea"),                cmd<P::I3>("stdnea"),
+    cmd<P::I3>("cnea"),               cmd<P::I3>("stdead"),
+    cmd<P::I3>("cead"),               cmd<P::I3>("stdeas"),
+    cmd<P::I3>("stdnead"),            cmd<P::I3>("cnead"),
+    cmd<P::I3, P::I4>("stdsa"),       cmd<P::I3, P::I4>("csa"),
+    cmd<P::I3>("stdnsa"),             cmd<P::I3>("cnsa"),
+    cmd<P::I3>("stdrsa"),             cmd<P::I3>("crsa"),
+    cmd<P::R4, P::I3>("stdsad"),      cmd<P::I3, P::R4>("csad"),
+    cmd<P::I3, P::S4>("stdsas"),      cmd<P::I3>("stdnsad"),
+    cmd<P::I3>("cnsad"),              cmd<P::I3>("stdrsad"),
+    cmd<P::I3>("crsad"),              cmd<P::I3>("stdrsas"),
+    cmd<P::I3>("stdeb"),              cmd<P::I3>("ceb"),
+    cmd<P::I3>("stdneb"),             cmd<P::I3>("cneb"),
+    cmd<P::I3, P::I4>("stdsb"),       cmd<P::I3, P::I4>("csb"),
+    cmd<P::I3>("stdnsb"),             cmd<P::I3>("cnsb"),
+    cmd<>("stdtitre"),                cmd<>("ctitre"),
+    cmd<>("stddetail"),               cmd<>("cdetail"),
+    cmd<P::T3>("stdeadstr"),          cmd<P::T3>("stdneadstr"),
+    cmd<P::T3, P::T4>("stdsadstr"),   cmd<P::T3>("stdnsadstr"),
+    cmd<P::T3>("stdebstr"),           cmd<P::T3>("stdnebstr"),
+    cmd<P::T3, P::T4>("stdsbstr"),    cmd<P::T3>("stdnsbstr"),
+    cmd<P::T3>("ceadstr"),            cmd<P::T3>("cneadstr"),
+    cmd<P::T3, P::T4>("csadstr"),     cmd<P::T3>("cnsadstr"),
+    cmd<P::T3>("cebstr"),             cmd<P::T3>("cnebstr"),
+    cmd<P::T3, P::T4>("csbstr"),      cmd<P::T3>("cnsbstr"),
 };
 
 namespace {
 
-// Every record names a bound export, once, and uses its family's convention
-// (names beginning with 'c' are cdecl, all others stdcall).
+constexpr iface::Type type_of(Param p) {
+  switch (p) {
+    case Param::I3:
+    case Param::I4: return iface::Type::Int32;
+    case Param::R4: return iface::Type::Double;
+    case Param::S4: return iface::Type::Float;
+    case Param::T3:
+    case Param::T4: return iface::Type::Text;
+    case Param::None: break;
+  }
+  return iface::Type::None;
+}
+
+// Every record names a bound export of the interface, once, and passes it
+// exactly the parameters the interface gives it, by type and count: its
+// caller is the interface's, so no record reaches an export without its
+// arguments.
 constexpr bool table_is_consistent() {
+  for (const char *name : kBindingNames)
+    if (iface::index_of(name) == iface::kEntryCount) return false;
   for (size_t i = 0; i < kCommandCount; ++i) {
     const Command &c = kCommands[i];
-    if (!c.name || c.binding == kNoBinding) return false;
-    if ((c.name[0] == 'c') != (c.convention == C)) return false;
+    if (!c.name || c.binding == kNoBinding || c.entry >= iface::kEntryCount) return false;
+    const iface::Entry &e = iface::kEntries[c.entry];
+    if (!iface::same_name(e.name, c.name)) return false;
+    for (size_t p = 0; p < kMaxParams; ++p)
+      if (type_of(c.params[p]) != e.params[p].type) return false;
     for (size_t j = 0; j < i; ++j)
       if (kCommands[j].binding == c.binding) return false;
   }
   return true;
 }
-static_assert(table_is_consistent(), "command table out of step with the binding list");
+static_assert(table_is_consistent(), "command table out of step with the binding list or the interface");
 
 }  // namespace
 

@@ -36,4 +36,17 @@ using FaultAction = void (*)(const Fault &fault);
 // thread's: faults of other threads are handled on their own stacks.
 void catch_faults(FaultAction action);
 
+enum class Ending : uint8_t { Returned, Faulted, TimedOut };
+
+// Runs body(data) so that a fault inside it, or its running longer than
+// limit_ms milliseconds (0: no limit), ends the call instead of the process:
+// the program goes on after run_guarded, which says how the call ended and
+// fills *fault for a fault. What body was doing is abandoned where it stood
+// (locks it took stay taken, memory it took stays taken); the floating-point
+// unit is reset to the control settings it had at the call. One thread, the
+// first that calls it, may use it; calls do not nest. A fault outside a
+// guarded call goes to the action of catch_faults, as before. A call blocked
+// in the system is interrupted on POSIX systems, not on Windows.
+Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault);
+
 }  // namespace platform

@@ -1,16 +1,30 @@
 // Faults on POSIX systems: the signals of the hardware's traps, taken on an
 // alternate stack so that a stack run out can still be reported.
+#include <setjmp.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <ucontext.h>
 
 #include <cstring>
 
 #include "fault.h"
+#include "fpstate.h"
 
 namespace platform {
 namespace {
 
 FaultAction fault_action = nullptr;
+
+// The guarded call under way: a fault or the time limit jumps back into
+// run_guarded from the signal handler.
+struct Guard {
+  sigjmp_buf jump;
+  volatile sig_atomic_t active;
+  Ending ending;
+  Fault fault;
+};
+Guard guard;
+sigset_t mask_outside_handlers;
 
 // Room for the handler and the action, above what a signal frame takes.
 alignas(16) char fault_stack[64 * 1024];
@@ -132,16 +146,27 @@ void handle(int number, siginfo_t *info, void *context) {
     raise(number);
     return;
   }
-  fault_action(decode(number, *info, *static_cast<const ucontext_t *>(context)));
+  const Fault fault = decode(number, *info, *static_cast<const ucontext_t *>(context));
+  if (guard.active) {
+    guard.active = 0;
+    guard.fault = fault;
+    guard.ending = Ending::Faulted;
+    siglongjmp(guard.jump, 1);
+  }
+  if (fault_action) fault_action(fault);
   // Back from the action: the faulting instruction runs again and the
   // default disposition ends the process.
   signal(number, SIG_DFL);
 }
 
-}  // namespace
+void time_up(int) {
+  if (!guard.active) return;  // the call has just returned
+  guard.active = 0;
+  guard.ending = Ending::TimedOut;
+  siglongjmp(guard.jump, 1);
+}
 
-void catch_faults(FaultAction action) {
-  fault_action = action;
+void install() {
   stack_t stack{};
   stack.ss_sp = fault_stack;
   stack.ss_size = sizeof fault_stack;
@@ -151,6 +176,50 @@ void catch_faults(FaultAction action) {
   on_fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigfillset(&on_fault.sa_mask);  // nothing interrupts the action
   for (const int number : kFaultSignals) sigaction(number, &on_fault, nullptr);
+}
+
+void set_timer(unsigned ms) {
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+}  // namespace
+
+void catch_faults(FaultAction action) {
+  fault_action = action;
+  install();
+}
+
+Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault) {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    install();
+    struct sigaction on_time {};
+    on_time.sa_handler = time_up;
+    on_time.sa_flags = SA_ONSTACK;
+    sigfillset(&on_time.sa_mask);
+    sigaction(SIGALRM, &on_time, nullptr);
+    sigprocmask(SIG_SETMASK, nullptr, &mask_outside_handlers);
+  }
+  const detail::FpState fp = detail::save_fp();
+  if (limit_ms) set_timer(limit_ms);
+  // The jump leaves the handler's mask, all signals blocked, in place: the
+  // mask of before is put back by hand rather than saved at every call.
+  if (sigsetjmp(guard.jump, 0) == 0) {
+    guard.ending = Ending::Returned;
+    guard.active = 1;
+    body(data);
+    guard.active = 0;
+  } else {
+    sigprocmask(SIG_SETMASK, &mask_outside_handlers, nullptr);
+    detail::restore_fp(fp);
+    *fault = guard.fault;
+  }
+  if (limit_ms) set_timer(0);
+  return guard.ending;
 }
 
 }  // namespace platform

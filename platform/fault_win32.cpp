@@ -8,12 +8,31 @@
 #include <cstring>
 
 #include "fault.h"
+#include "fpstate.h"
 
 namespace platform {
 namespace {
 
 FaultAction fault_action = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+
+// The guarded call under way. A fault, or the watchdog thread at the time
+// limit, points the thread's context at resume(), which jumps back into
+// run_guarded. generation is odd while a call with a limit runs.
+struct Guard {
+  void *jump[5];  // __builtin_setjmp's
+  volatile LONG active;
+  volatile LONG generation;
+  unsigned limit_ms;
+  Ending ending;
+  Fault fault;
+#if defined(__i386__)
+  void *seh_head;  // the thread's exception-handler list, which the call may have left pointing into its frames
+#endif
+};
+Guard guard;
+HANDLE guarded_thread = nullptr;
+DWORD guarded_thread_id = 0;
 
 // A 32-bit process on a 64-bit system, and Wine, report an SSE exception
 // under one of these codes; the status register tells which.
@@ -69,19 +88,118 @@ bool decode(const EXCEPTION_POINTERS &exception, Fault *fault) {
   }
 }
 
+[[noreturn]] void resume() {
+#if defined(__i386__)
+  __asm__ volatile("movl %0, %%fs:0" : : "r"(guard.seh_head) : "memory");
+#endif
+  __builtin_longjmp(guard.jump, 1);
+}
+
+// Continues the thread in resume(), on its own stack below where it stood.
+void redirect(CONTEXT &context) {
+#if defined(__x86_64__)
+  context.Rsp = ((context.Rsp - 512) & ~DWORD64{15}) - 8;  // as if resume() had been called
+  context.Rip = reinterpret_cast<DWORD64>(&resume);
+#else
+  context.Esp = ((context.Esp - 512) & ~DWORD{15}) - 4;
+  context.Eip = reinterpret_cast<DWORD>(&resume);
+#endif
+  context.EFlags &= ~DWORD{0x400};  // the direction flag, which compiled code expects clear
+}
+
 LONG WINAPI filter(EXCEPTION_POINTERS *exception) {
   Fault fault;
   if (!decode(*exception, &fault))
     return previous_filter ? previous_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
-  fault_action(fault);
+  if (guard.active && GetCurrentThreadId() == guarded_thread_id) {
+    guard.active = 0;
+    guard.fault = fault;
+    guard.ending = Ending::Faulted;
+    redirect(*exception->ContextRecord);
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  if (fault_action) fault_action(fault);
   return EXCEPTION_CONTINUE_SEARCH;  // back from the action: the system's own handling
+}
+
+void install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  previous_filter = SetUnhandledExceptionFilter(filter);
+}
+
+// Looks at the guarded call a few times a second; one that has not ended
+// when its time is up is stopped where it runs and sent to resume().
+DWORD WINAPI watch(void *) {
+  constexpr DWORD kTick = 50;
+  LONG seen = 0;
+  DWORD waited = 0;
+  for (;;) {
+    Sleep(kTick);
+    const LONG generation = guard.generation;
+    if ((generation & 1) == 0 || generation != seen) {
+      seen = generation;
+      waited = 0;
+      continue;
+    }
+    waited += kTick;
+    if (waited < guard.limit_ms) continue;
+    if (SuspendThread(guarded_thread) == static_cast<DWORD>(-1)) continue;
+    alignas(16) CONTEXT context;
+    std::memset(&context, 0, sizeof context);
+    context.ContextFlags = CONTEXT_CONTROL;
+    // Still the same call, now that it stands still.
+    if (guard.generation == generation && guard.active && GetThreadContext(guarded_thread, &context)) {
+      guard.active = 0;
+      guard.ending = Ending::TimedOut;
+      redirect(context);
+      SetThreadContext(guarded_thread, &context);
+    }
+    ResumeThread(guarded_thread);
+    waited = 0;
+  }
 }
 
 }  // namespace
 
 void catch_faults(FaultAction action) {
   fault_action = action;
-  previous_filter = SetUnhandledExceptionFilter(filter);
+  install();
+}
+
+Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault) {
+  install();
+  if (!guarded_thread) {
+    guarded_thread_id = GetCurrentThreadId();
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &guarded_thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+  }
+  static bool watching = false;
+  if (limit_ms && !watching) {
+    watching = true;
+    const HANDLE watchdog = CreateThread(nullptr, 0, watch, nullptr, 0, nullptr);
+    if (watchdog) CloseHandle(watchdog);
+  }
+  const detail::FpState fp = detail::save_fp();
+#if defined(__i386__)
+  __asm__ volatile("movl %%fs:0, %0" : "=r"(guard.seh_head));
+#endif
+  guard.limit_ms = limit_ms;
+  guard.ending = Ending::Returned;
+  if (__builtin_setjmp(guard.jump) == 0) {
+    guard.active = 1;
+    if (limit_ms) InterlockedIncrement(&guard.generation);
+    body(data);
+    // The watchdog stops only a call whose generation is still odd.
+    if (limit_ms) InterlockedIncrement(&guard.generation);
+    guard.active = 0;
+  } else {
+    if (limit_ms && (guard.generation & 1)) InterlockedIncrement(&guard.generation);
+    detail::restore_fp(fp);
+    *fault = guard.fault;
+  }
+  return guard.ending;
 }
 
 }  // namespace platform

@@ -61,7 +61,13 @@ using Library = void *;
 using Proc = void (*)();
 
 Library load_library(const char *path);
+// Why the last load_library that found no library failed, on one line.
+const char *load_error();
 Proc resolve(Library library, const char *name);
+// The whole path of the file a loaded library was mapped from, which the
+// system may have found elsewhere than the path given to load_library; the
+// text lasts until the next call.
+const char *library_file(Library library);
 void unload_library(Library library);
 
 }  // namespace platform

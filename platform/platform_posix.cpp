@@ -25,6 +25,14 @@ constexpr int kStdout = 1;
 
 const char *argv0 = nullptr;
 bool stdout_closed = false;
+char load_failure[512] = "";
+
+void set_load_failure(const char *why) {
+  std::strncpy(load_failure, why ? why : "", sizeof load_failure - 1);
+  load_failure[sizeof load_failure - 1] = '\0';
+  for (char *p = load_failure; *p; ++p)
+    if (*p == '\n') *p = ' ';
+}
 
 const char *base_name(const char *path) {
   const char *slash = std::strrchr(path, '/');
@@ -71,14 +79,28 @@ bool segments_within(int fd, uint64_t size) {
 // this check, as dlopen opens it again by path, is left to the fault handler.
 bool loadable(const char *path) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    set_load_failure(std::strerror(errno));
+    return false;
+  }
   struct stat st;
-  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && segments_within(fd, static_cast<uint64_t>(st.st_size));
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) {
+    set_load_failure("not a regular file");
+  } else if (!segments_within(fd, static_cast<uint64_t>(st.st_size))) {
+    set_load_failure("the file is cut short");
+    ok = false;
+  }
   close(fd);
   return ok;
 }
 
-Library open_library(const char *path) { return loadable(path) ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr; }
+Library open_library(const char *path) {
+  if (!loadable(path)) return nullptr;
+  Library library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) set_load_failure(dlerror());
+  return library;
+}
 
 }  // namespace
 
@@ -158,13 +180,19 @@ CodePlace describe(uintptr_t address) {
 void end_process(int code) { _exit(code); }
 
 Library load_library(const char *path) {
-  if (path[0] == '\0') return nullptr;
+  if (path[0] == '\0') {
+    set_load_failure("no path");
+    return nullptr;
+  }
   // dlopen would search the system's library path for a bare name; here a
   // bare name is a file in the current directory, as any other path.
   if (std::strchr(path, '/')) return open_library(path);
   const size_t len = std::strlen(path);
   char *local = static_cast<char *>(std::malloc(len + 3));
-  if (!local) return nullptr;
+  if (!local) {
+    set_load_failure(std::strerror(ENOMEM));
+    return nullptr;
+  }
   std::memcpy(local, "./", 2);
   std::memcpy(local + 2, path, len + 1);
   Library library = open_library(local);
@@ -172,9 +200,17 @@ Library load_library(const char *path) {
   return library;
 }
 
+const char *load_error() { return load_failure; }
+
 Proc resolve(Library library, const char *name) {
   if (!library) return nullptr;
   return reinterpret_cast<Proc>(dlsym(library, name));
+}
+
+const char *library_file(Library library) {
+  link_map *map = nullptr;
+  if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return "";
+  return map->l_name;
 }
 
 void unload_library(Library library) {

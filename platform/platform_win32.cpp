@@ -5,6 +5,7 @@
 #endif
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform.h"
@@ -13,6 +14,7 @@ namespace platform {
 namespace {
 
 HANDLE output = nullptr;
+char load_failure[512] = "";
 
 // Holds the arguments the command line is split into; never freed, as they
 // live as long as the run.
@@ -159,18 +161,46 @@ Library load_library(const char *path) {
   if (len > sizeof name - 1) len = sizeof name - 1;
   std::memcpy(name, path, len);
   name[len] = '\0';
-  if (len == 0) return nullptr;
+  if (len == 0) {
+    std::snprintf(load_failure, sizeof load_failure, "no path");
+    return nullptr;
+  }
   // A file that is not a library must fail the load, not stop the run with a
   // message box.
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   const HMODULE library = LoadLibraryA(name);
+  const DWORD code = GetLastError();
   SetErrorMode(previous);
+  if (!library) {
+    char message[400] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
+                             sizeof message, nullptr);
+    while (n > 0 && (message[n - 1] == '\r' || message[n - 1] == '\n' || message[n - 1] == ' ' || message[n - 1] == '.'))
+      message[--n] = '\0';
+    for (char *p = message; *p; ++p)
+      if (*p == '\r' || *p == '\n') *p = ' ';
+    if (n > 0) {
+      std::snprintf(load_failure, sizeof load_failure, "%s (error %lu)", message, static_cast<unsigned long>(code));
+    } else {
+      std::snprintf(load_failure, sizeof load_failure, "error %lu", static_cast<unsigned long>(code));
+    }
+  }
   return reinterpret_cast<Library>(library);
 }
+
+const char *load_error() { return load_failure; }
 
 Proc resolve(Library library, const char *name) {
   if (!library) return nullptr;
   return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+const char *library_file(Library library) {
+  static char path[32768];
+  DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), path, sizeof path);
+  if (n >= sizeof path) n = 0;
+  path[n] = '\0';
+  return path;
 }
 
 void unload_library(Library library) {

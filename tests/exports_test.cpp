@@ -9,28 +9,19 @@
 #include <vector>
 
 #include "exporttable.h"
+#include "interface/interface.h"
 
 namespace {
 
-// Alphabetical: on Windows the ordinals follow this order, 1 to 80.
-const std::vector<std::string> kExpectedNames = {
-    "cdetail",      "cea",          "cead",         "ceadouble",    "ceadstr",
-    "ceb",          "cebdouble",    "cebstr",       "cnea",         "cnead",
-    "cneadouble",   "cneadstr",     "cneb",         "cnebdouble",   "cnebstr",
-    "cnsa",         "cnsad",        "cnsadouble",   "cnsadstr",     "cnsb",
-    "cnsbdouble",   "cnsbstr",      "csa",          "csad",         "csadouble",
-    "csadstr",      "csb",          "csbdouble",    "csbstr",       "ctitre",
-    "detail",       "ea",           "ead",          "eb",           "nea",
-    "nead",         "neb",          "nsa",          "nsad",         "nsb",
-    "rsa",          "rsad",         "rsb",          "sa",           "sad",
-    "sb",           "stddetail",    "stdea",        "stdead",       "stdeadouble",
-    "stdeadstr",    "stdeb",        "stdebdouble",  "stdebstr",     "stdnea",
-    "stdnead",      "stdneadouble", "stdneadstr",   "stdneb",       "stdnebdouble",
-    "stdnebstr",    "stdnsa",       "stdnsad",      "stdnsadouble", "stdnsadstr",
-    "stdnsb",       "stdnsbdouble", "stdnsbstr",    "stdrsa",       "stdrsad",
-    "stdrsb",       "stdsa",        "stdsad",       "stdsadouble",  "stdsadstr",
-    "stdsb",        "stdsbdouble",  "stdsbstr",     "stdtitre",     "titre",
-};
+// fictdev's entries of the interface table, alphabetical: on Windows the
+// ordinals follow this order, 1 to 80.
+const std::vector<std::string> kExpectedNames = [] {
+  std::vector<std::string> names;
+  for (const iface::Entry &e : iface::kEntries)
+    if (e.in_fictdev) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}();
 
 std::string lower(std::string s) {
   for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "fictdev.h"
+#include "interface/interface.h"
 #include "loader.h"
 
 namespace {
@@ -56,30 +58,27 @@ struct Exports {
   const char *plain, *std, *c, *std_real, *c_real, *std_text, *c_text;
 };
 
-const Exports kExports[] = {
-    {"ea", "ea", "stdea", "cea", nullptr, nullptr, nullptr, nullptr},
-    {"nea", "nea", "stdnea", "cnea", nullptr, nullptr, nullptr, nullptr},
-    {"ead", "ead", "stdead", "cead", "stdeadouble", "ceadouble", "stdeadstr", "ceadstr"},
-    {"nead", "nead", "stdnead", "cnead", "stdneadouble", "cneadouble", "stdneadstr", "cneadstr"},
-    {"sa", "sa", "stdsa", "csa", nullptr, nullptr, nullptr, nullptr},
-    {"nsa", "nsa", "stdnsa", "cnsa", nullptr, nullptr, nullptr, nullptr},
-    {"rsa", "rsa", "stdrsa", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"sad", "sad", "stdsad", "csad", "stdsadouble", "csadouble", "stdsadstr", "csadstr"},
-    {"nsad", "nsad", "stdnsad", "cnsad", "stdnsadouble", "cnsadouble", "stdnsadstr", "cnsadstr"},
-    {"rsad", "rsad", "stdrsad", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"eb", "eb", "stdeb", "ceb", "stdebdouble", "cebdouble", "stdebstr", "cebstr"},
-    {"neb", "neb", "stdneb", "cneb", "stdnebdouble", "cnebdouble", "stdnebstr", "cnebstr"},
-    {"sb", "sb", "stdsb", "csb", "stdsbdouble", "csbdouble", "stdsbstr", "csbstr"},
-    {"nsb", "nsb", "stdnsb", "cnsb", "stdnsbdouble", "cnsbdouble", "stdnsbstr", "cnsbstr"},
-    {"rsb", "rsb", "stdrsb", nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"titre", "titre", "stdtitre", "ctitre", nullptr, nullptr, nullptr, nullptr},
-    {"detail", "detail", "stddetail", "cdetail", nullptr, nullptr, nullptr, nullptr},
-};
-
-const Exports &exports_of(const std::string &op) {
-  for (const Exports &e : kExports)
-    if (op == e.op) return e;
-  throw std::invalid_argument(op);
+// From the interface table: fictdev's exports of the operation.
+Exports exports_of(const std::string &op) {
+  Exports e{};
+  for (const iface::Entry &x : iface::kEntries) {
+    if (!x.in_fictdev || op != iface::plain(x.op).name) continue;
+    e.op = iface::plain(x.op).name;
+    const char **slot = nullptr;
+    switch (x.family) {
+      case iface::Family::Plain: slot = &e.plain; break;
+      case iface::Family::Std: slot = &e.std; break;
+      case iface::Family::C: slot = &e.c; break;
+      case iface::Family::StdReal: slot = &e.std_real; break;
+      case iface::Family::CReal: slot = &e.c_real; break;
+      case iface::Family::StdText: slot = &e.std_text; break;
+      case iface::Family::CText: slot = &e.c_text; break;
+      case iface::Family::Single: break;
+    }
+    if (slot) *slot = x.name;
+  }
+  if (!e.op) throw std::invalid_argument(op);
+  return e;
 }
 
 // Rows print as the edge they pin.

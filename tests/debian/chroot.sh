@@ -155,6 +155,10 @@ use() {
     MANWIDTH=80 man fictcall >manual 2>&1
     grep -q "fictcall - call one export" manual || { head -n 20 manual; echo "man fictcall shows no page"; exit 1; }
     echo "man fictcall: $(grep -m1 "fictcall - " manual | sed "s/^ *//")"
+    fictcheck /usr/lib/$triplet/libfictdev.so.1 >checked || { cat checked; echo "fictcheck finds the library faulty"; exit 1; }
+    echo "fictcheck /usr/lib/$triplet/libfictdev.so.1: $(tail -n 1 checked)"
+    MANWIDTH=80 man fictcheck >manual 2>&1
+    grep -q "fictcheck - " manual || { head -n 20 manual; echo "man fictcheck shows no page"; exit 1; }
 
     step "apt-get purge of the three packages"
     apt-get purge -y -q fictcall libfictdev-dev libfictdev1 >purge.log 2>&1 || { cat purge.log; exit 1; }

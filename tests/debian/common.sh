@@ -2,7 +2,7 @@
 
 # The three packages; the fictcall package's programs, each with its manual page.
 packages=(libfictdev1 libfictdev-dev fictcall)
-programs=(fictcall)
+programs=(fictcall fictcheck)
 
 fail() {
   printf '%s\n' "$*"

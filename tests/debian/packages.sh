@@ -144,6 +144,8 @@ run() {
   report=$("${fictcall[@]}" ea abc) || status=$?
   expect_same "ea abc: exit code" 1 "$status"
   expect_same "ea abc: message" "'abc' n'est pas une valeur flottante correcte."$'\r' "$(printf '%s\n' "$report" | tail -n 1)"
+  "${launcher[@]}" "$root/usr/bin/fictcheck" "$root/usr/lib/$triplet/libfictdev.so.1" >/dev/null ||
+    fail "fictcheck does not find the packaged library conforming"
   echo "fictcall of the $arch packages gives its results${launcher:+ under ${launcher[*]}}"
 }
 

@@ -28,12 +28,16 @@ expect_same "pkg-config version" "$version" \
 # man finds the page through the prefix's manual directory.
 if command -v man >/dev/null; then
   man=$prefix/$(install_dir "$build" MANDIR)
-  expect_same "man -w" "$man/man1/fictcall.1.gz" "$(MANPATH=$man man -w fictcall)"
+  for program in fictcall fictcheck; do
+    expect_same "man -w $program" "$man/man1/$program.1.gz" "$(MANPATH=$man man -w $program)"
+  done
 fi
 
 if [ "$has_fictcall" = 1 ]; then
   expect_same "installed fictcall" $'500\r' \
     "$("${consumer_emulator[@]}" "$prefix/$(install_dir "$build" BINDIR)/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
+  "${consumer_emulator[@]}" "$prefix/$(install_dir "$build" BINDIR)/fictcheck" "$lib/libfictdev.so.1" >/dev/null ||
+    { echo "installed fictcheck does not find the installed library conforming"; exit 1; }
 fi
 
 build_and_run_consumer "$source" "$work" "$prefix"

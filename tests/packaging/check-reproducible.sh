@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the source twice, from two copies in folders of different names and
 # depths, and checks that the deliverables come out as the same bytes: the
-# library and the program, and on Windows the import library and the .zip.
+# library and the programs, and on Windows the import library and the .zip.
 #   check-reproducible.sh SOURCE WORK CPACK TOOLCHAIN FILE...
 # TOOLCHAIN is the toolchain file's path inside the source, empty for a native
 # build; each copy uses its own. The FILEs, relative to a copy, are compared;

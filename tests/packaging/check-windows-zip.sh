@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the Windows .zip, unpacks it as a user does and checks what they get:
-# the files, the images' imports, fictcall.exe run from the unpacked bin,
+# the files, the images' imports, fictcall.exe and fictcheck.exe run from the unpacked bin,
 # hosts linked against the import library (flags by hand and from the
 # pkg-config file) and hosts that bind at run time with prototypes declared
 # by hand, built by each compiler at hand. Runs the programs under Wine.
@@ -29,6 +29,7 @@ mkdir "$work/unpacked"
 root=$work/unpacked/$name
 
 expected="bin/fictcall.exe
+bin/fictcheck.exe
 bin/fictdev.dll
 include/fictdev.h
 lib/cmake/fictdev/fictdevConfig.cmake
@@ -38,13 +39,14 @@ lib/cmake/fictdev/fictdevTargets.cmake
 lib/fictdev.def
 lib/libfictdev.dll.a
 lib/pkgconfig/fictdev.pc
-share/man/man1/fictcall.1"
+share/man/man1/fictcall.1
+share/man/man1/fictcheck.1"
 expect_same "files in the zip" "$expected" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 cmp "$source/include/fictdev.h" "$root/include/fictdev.h"
 cmp "$def" "$root/lib/fictdev.def"
 
 # Nothing but Windows' own DLLs: the C++ runtime and winpthread are inside.
-for image in bin/fictdev.dll bin/fictcall.exe; do
+for image in bin/fictdev.dll bin/fictcall.exe bin/fictcheck.exe; do
   expect_same "imports of $image" "KERNEL32.dll msvcrt.dll" \
     "$("$objdump" -p "$root/$image" | sed -n 's/^[[:space:]]*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 done
@@ -57,6 +59,8 @@ run() {
 
 # fictcall.exe finds fictdev.dll beside itself by its bare name.
 expect_same "fictcall.exe fictdev.dll stdsa 100 0" $'500\r' "$(cd "$root/bin" && run ./fictcall.exe fictdev.dll stdsa 100 0)"
+# fictcheck.exe finds every export of the zip's DLL conforming.
+(cd "$root/bin" && run ./fictcheck.exe fictdev.dll >/dev/null)
 
 # Hosts run with the DLL beside them, as a user copies it.
 hosts=$work/hosts

@@ -1,0 +1,34 @@
+// The conformance check of a library of the interface: every one of the 86
+// names looked up, every export found called with probes that tell its
+// parameters apart, and its results held against the other families of its
+// operation, the interface's rounding and text rules, and its convention.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace check {
+
+struct ExportReport {
+  const char *name;
+  bool present;
+  std::string convention;  // as measured; "-" where it is not
+  std::vector<std::string> findings;
+};
+
+struct Report {
+  std::string library;
+  std::vector<ExportReport> exports;  // each of the interface's names, in the table's order
+  bool conforms() const;              // no finding on any export
+};
+
+struct Options {
+  unsigned limit_ms = 5000;  // for each call of an export
+};
+
+// Checks the loaded library, whose file is at path.
+Report check_library(platform::Library library, const std::string &path, const Options &options);
+
+}  // namespace check

@@ -1,0 +1,91 @@
+// One export of the library under check, called so that nothing it does can
+// end the checker: each call is guarded against faults and against not
+// returning, texts are read within a bound, and on 32-bit x86 and 64-bit
+// Windows every call goes through the trampoline that measures the
+// convention.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interface/call.h"
+#include "rawcall.h"
+
+namespace check {
+
+// A text result is read up to this many bytes, its NUL included.
+constexpr size_t kTextLimit = 4096;
+
+struct Text {
+  enum class Kind : uint8_t { Ok, Null, Unterminated, Unreadable };
+  Kind kind = Kind::Ok;
+  std::string bytes;  // Ok: the text without its NUL
+};
+
+// What a call gave: the value in the member the entry's result type names,
+// and a text result read.
+struct Result {
+  iface::Value value{};
+  Text text;
+};
+
+// The arguments of one call, in the export's own order. A text argument is
+// held in text (or null_text) and pointed at when the call is made.
+struct Args {
+  iface::Arg arg[iface::kMaxParams] = {};
+  std::string text[iface::kMaxParams];
+  bool null_text[iface::kMaxParams] = {};
+
+  void bind(const iface::Entry &entry);
+};
+
+// "csa(0, 3)", "stdsadstr(\"1e20\", \"0\")": the call as findings show it.
+std::string call_text(const iface::Entry &entry, const Args &args);
+
+// A result as findings show it.
+std::string result_text(iface::Type type, const Result &result);
+
+class Probe {
+ public:
+  Probe(const iface::Entry &entry, iface::Export fn, unsigned limit_ms) : entry_(&entry), fn_(fn), limit_ms_(limit_ms) {}
+
+  const iface::Entry &entry() const { return *entry_; }
+  bool present() const { return fn_ != nullptr; }
+  bool usable() const { return fn_ != nullptr && !dead_; }
+
+  // Calls the export. False once it has faulted or not returned, which is a
+  // finding; it is not called again.
+  bool call(const Args &args, Result *result);
+
+  // Each kind of finding is made once for an export.
+  enum class Kind : uint8_t { Decoration, Ending, Stack, Registers, X87, Text, Disagrees, InvalidName, kCount };
+  void add_finding(Kind kind, const std::string &text);
+  const std::vector<std::string> &findings() const { return findings_; }
+
+  // The convention as measured: "stdcall", "cdecl", or how many bytes it
+  // removes; "-" where the platform has one convention, "?" before a call
+  // returned.
+  const std::string &convention() const { return convention_; }
+
+ private:
+  bool raw(const Args &args, Result *result);
+  void measure(const Args &args, const void *record);
+  void read_text(const std::string &call, Result *result);
+
+  const iface::Entry *entry_;
+  iface::Export fn_;
+  unsigned limit_ms_;
+  bool dead_ = false;
+  unsigned calls_ = 0;
+  std::vector<std::string> findings_;
+  bool reported_[static_cast<size_t>(Kind::kCount)] = {};
+#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
+  std::string convention_ = "?";
+#else
+  std::string convention_ = "-";
+#endif
+};
+
+}  // namespace check

@@ -1,0 +1,315 @@
+// A library of the interface for another apparatus than fictdev's, as a third
+// party would write it: other channels, readings, gains and names, all 86
+// names, each export with a body of its own. Built once as it should be and
+// once for each defect below, which breaks one export alone:
+//
+//   SWAPPED       csa takes its arguments in the plain order
+//   AWAY          stdeadouble rounds halfway cases away from zero
+//   EXPONENT      stdsadstr writes two exponent digits
+//   MISSING       there is no cnsb
+//   NAMED         cneb names the channels the device lacks
+//   NULL_TEXT     stdtitre returns a null pointer
+//   FAULT         stdrsb reads an address that is not mapped
+//   HANG          cead never returns for channel 7
+//   UNTERMINATED  cdetail's text has no NUL
+//   MISTYPED      csad takes its value as a single
+//   CONVENTION    stdnsa is cdecl (32-bit x86)
+//   X87           rsad leaves a value on the x87 stack (32-bit x86)
+//   DECORATED     stdnea is exported as stdnea@4 (Windows)
+//
+// The apparatus: analog inputs 0-3 reading 100 + 7 c and 2.5 c - 0.125,
+// analog outputs 0 and 1 with gains 3 (the whole 32-bit product kept) and
+// 0.75, binary inputs 0-2 reading 1, 0, 1, binary outputs 0-3; any other
+// channel gives -777 (-777.0, the empty name).
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "numeric/numeric.h"
+#include "textconv.h"
+
+#if defined(__i386__)
+#  define S __attribute__((stdcall))
+#  define C __attribute__((cdecl))
+#else
+#  define S
+#  define C
+#endif
+
+// Windows: every export named in the image's directives under the name it is
+// exported as, its symbol undecorated by an assembler name, so that the
+// linker adds no @bytes.
+#if defined(_WIN32)
+#  if defined(__i386__)
+#    define SYMBOL(name) "_" #name
+#  else
+#    define SYMBOL(name) #name
+#  endif
+#  define EXPORT_AS(exported, name)                                                      \
+    __asm__(".section .drectve\n.ascii \" -export:" exported "=" #name "\"\n.text"); \
+    extern "C"
+#  define LABEL(name) __asm__(SYMBOL(name))
+#else
+#  define EXPORT_AS(exported, name) extern "C" __attribute__((visibility("default")))
+#  define LABEL(name)
+#endif
+
+#define EXPORT(ret, conv, name, params) \
+  EXPORT_AS(#name, name) ret conv name params LABEL(name); \
+  extern "C" ret conv name params
+
+namespace {
+
+constexpr int32_t kInvalid = -777;
+constexpr double kInvalidReal = -777.0;
+
+bool in(int32_t c, int32_t last) { return c >= 0 && c <= last; }
+
+int32_t analog_out[2];
+double analog_out_real[2];
+int32_t binary_out[4];
+
+int32_t ea_(int32_t c) { return in(c, 3) ? 100 + 7 * c : kInvalid; }
+double ead_(int32_t c) { return in(c, 3) ? 2.5 * c - 0.125 : kInvalidReal; }
+int32_t sa_(int32_t v, int32_t c) {
+  if (!in(c, 1)) return kInvalid;
+  analog_out[c] = static_cast<int32_t>(static_cast<uint32_t>(v) * 3u);
+  return analog_out[c];
+}
+int32_t rsa_(int32_t c) { return in(c, 1) ? analog_out[c] : kInvalid; }
+double sad_(double v, int32_t c) {
+  if (!in(c, 1)) return kInvalidReal;
+  analog_out_real[c] = v * 0.75;
+  return analog_out_real[c];
+}
+double rsad_(int32_t c) { return in(c, 1) ? analog_out_real[c] : kInvalidReal; }
+int32_t eb_(int32_t c) { return in(c, 2) ? (c == 1 ? 0 : 1) : kInvalid; }
+int32_t sb_(int32_t v, int32_t c) {
+  if (!in(c, 3)) return kInvalid;
+  binary_out[c] = v;
+  return v;
+}
+int32_t rsb_(int32_t c) { return in(c, 3) ? binary_out[c] : kInvalid; }
+
+const char *name(const char *const *names, int32_t count, int32_t c) { return in(c, count - 1) ? names[c] : ""; }
+const char *const kNea[] = {"Eingang A0", "Eingang A1", "Eingang A2", "Eingang A3"};
+const char *const kNead[] = {"E. A0", "E. A1", "E. A2", "E. A3"};
+const char *const kNsa[] = {"Ausgang A0", "Ausgang A1"};
+const char *const kNsad[] = {"Ausgang A0 (reell)", "Ausgang A1 (reell)"};
+const char *const kNeb[] = {"Eingang B0", "Eingang B1", "Eingang B2"};
+const char *const kNsb[] = {"Ausgang B0", "Ausgang B1", "Ausgang B2", "Ausgang B3"};
+const char *nea_(int32_t c) { return name(kNea, 4, c); }
+const char *nead_(int32_t c) { return name(kNead, 4, c); }
+const char *nsa_(int32_t c) { return name(kNsa, 2, c); }
+const char *nsad_(int32_t c) { return name(kNsad, 2, c); }
+const char *neb_(int32_t c) { return name(kNeb, 3, c); }
+const char *nsb_(int32_t c) { return name(kNsb, 4, c); }
+const char *titre_() { return "Pr\xFC" "fger\xE4t (Dritthersteller)"; }
+const char *detail_() { return "ein Ger\xE4t eines anderen Herstellers"; }
+
+int32_t round_(double x) { return numeric::round_to_int32_or_indefinite(x); }
+int32_t to_int(const char *t) { return textconv::text_to_int(t); }
+double to_double(const char *t) { return textconv::text_to_double(t); }
+
+// A number result in the export's own buffer, cut to its capacity.
+template <size_t N>
+const char *int_result(char (&buffer)[N], int32_t n) {
+  char text[textconv::kIntTextSize];
+  textconv::int_to_text(n, text);
+  std::strncpy(buffer, text, N - 1);
+  buffer[N - 1] = '\0';
+  return buffer;
+}
+template <size_t N>
+const char *real_result(char (&buffer)[N], double x) {
+  char text[textconv::kDoubleTextSize];
+  textconv::double_to_text(x, text);
+  std::strncpy(buffer, text, N - 1);
+  buffer[N - 1] = '\0';
+  return buffer;
+}
+
+char stdeadstr_text[20], stdsadstr_text[20], stdebstr_text[20], stdsbstr_text[20];
+char ceadstr_text[30], csadstr_text[30], cebstr_text[10], csbstr_text[20];
+
+}  // namespace
+
+EXPORT(int32_t, S, ea, (int32_t c)) { return ea_(c); }
+EXPORT(const char *, S, nea, (int32_t c)) { return nea_(c); }
+EXPORT(double, S, ead, (int32_t c)) { return ead_(c); }
+EXPORT(const char *, S, nead, (int32_t c)) { return nead_(c); }
+EXPORT(int32_t, S, sa, (int32_t v, int32_t c)) { return sa_(v, c); }
+EXPORT(const char *, S, nsa, (int32_t c)) { return nsa_(c); }
+EXPORT(int32_t, S, rsa, (int32_t c)) { return rsa_(c); }
+EXPORT(double, S, sad, (double v, int32_t c)) { return sad_(v, c); }
+EXPORT(const char *, S, nsad, (int32_t c)) { return nsad_(c); }
+#if defined(DEVICE_DEFECT_X87) && defined(__i386__)
+// The result in ST(0), and 1.0 left under it.
+extern "C" double C device_rsad(int32_t c) LABEL(device_rsad);
+extern "C" double C device_rsad(int32_t c) { return rsad_(c); }
+EXPORT_AS("rsad", rsad) double S rsad(int32_t c) LABEL(rsad);
+__asm__(".text\n.globl _rsad\n_rsad:\n  pushl 4(%esp)\n  call _device_rsad\n  addl $4, %esp\n  fld1\n  fxch\n  ret $4\n");
+#else
+EXPORT(double, S, rsad, (int32_t c)) { return rsad_(c); }
+#endif
+EXPORT(int32_t, S, eb, (int32_t c)) { return eb_(c); }
+EXPORT(const char *, S, neb, (int32_t c)) { return neb_(c); }
+EXPORT(int32_t, S, sb, (int32_t v, int32_t c)) { return sb_(v, c); }
+EXPORT(const char *, S, nsb, (int32_t c)) { return nsb_(c); }
+EXPORT(int32_t, S, rsb, (int32_t c)) { return rsb_(c); }
+EXPORT(const char *, S, titre, ()) { return titre_(); }
+EXPORT(const char *, S, detail, ()) { return detail_(); }
+
+EXPORT(int32_t, S, stdea, (int32_t c)) { return ea_(c); }
+#if defined(DEVICE_DEFECT_DECORATED) && defined(_WIN32)
+EXPORT_AS("stdnea@4", stdnea) const char *S stdnea(int32_t c) LABEL(stdnea);
+extern "C" const char *S stdnea(int32_t c) { return nea_(c); }
+#else
+EXPORT(const char *, S, stdnea, (int32_t c)) { return nea_(c); }
+#endif
+EXPORT(double, S, stdead, (int32_t c)) { return ead_(c); }
+EXPORT(const char *, S, stdnead, (int32_t c)) { return nead_(c); }
+EXPORT(int32_t, S, stdsa, (int32_t v, int32_t c)) { return sa_(v, c); }
+#if defined(DEVICE_DEFECT_CONVENTION)
+EXPORT(const char *, C, stdnsa, (int32_t c)) { return nsa_(c); }
+#else
+EXPORT(const char *, S, stdnsa, (int32_t c)) { return nsa_(c); }
+#endif
+EXPORT(int32_t, S, stdrsa, (int32_t c)) { return rsa_(c); }
+EXPORT(double, S, stdsad, (double v, int32_t c)) { return sad_(v, c); }
+EXPORT(const char *, S, stdnsad, (int32_t c)) { return nsad_(c); }
+EXPORT(double, S, stdrsad, (int32_t c)) { return rsad_(c); }
+EXPORT(int32_t, S, stdeb, (int32_t c)) { return eb_(c); }
+EXPORT(const char *, S, stdneb, (int32_t c)) { return neb_(c); }
+EXPORT(int32_t, S, stdsb, (int32_t v, int32_t c)) { return sb_(v, c); }
+EXPORT(const char *, S, stdnsb, (int32_t c)) { return nsb_(c); }
+#if defined(DEVICE_DEFECT_FAULT)
+volatile uintptr_t unmapped = 16;
+EXPORT(int32_t, S, stdrsb, (int32_t)) { return *reinterpret_cast<volatile int32_t *>(unmapped); }
+#else
+EXPORT(int32_t, S, stdrsb, (int32_t c)) { return rsb_(c); }
+#endif
+#if defined(DEVICE_DEFECT_NULL_TEXT)
+EXPORT(const char *, S, stdtitre, ()) { return nullptr; }
+#else
+EXPORT(const char *, S, stdtitre, ()) { return titre_(); }
+#endif
+EXPORT(const char *, S, stddetail, ()) { return detail_(); }
+
+EXPORT(int32_t, C, cea, (int32_t c)) { return ea_(c); }
+EXPORT(const char *, C, cnea, (int32_t c)) { return nea_(c); }
+#if defined(DEVICE_DEFECT_HANG)
+volatile bool spinning = true;
+EXPORT(double, C, cead, (int32_t c)) {
+  while (c == 7 && spinning) {
+  }
+  return ead_(c);
+}
+#else
+EXPORT(double, C, cead, (int32_t c)) { return ead_(c); }
+#endif
+EXPORT(const char *, C, cnead, (int32_t c)) { return nead_(c); }
+#if defined(DEVICE_DEFECT_SWAPPED)
+EXPORT(int32_t, C, csa, (int32_t v, int32_t c)) { return sa_(v, c); }
+#else
+EXPORT(int32_t, C, csa, (int32_t c, int32_t v)) { return sa_(v, c); }
+#endif
+EXPORT(const char *, C, cnsa, (int32_t c)) { return nsa_(c); }
+EXPORT(int32_t, C, crsa, (int32_t c)) { return rsa_(c); }
+#if defined(DEVICE_DEFECT_MISTYPED)
+EXPORT(double, C, csad, (int32_t c, float v)) { return sad_(static_cast<double>(v), c); }
+#else
+EXPORT(double, C, csad, (int32_t c, double v)) { return sad_(v, c); }
+#endif
+EXPORT(const char *, C, cnsad, (int32_t c)) { return nsad_(c); }
+EXPORT(double, C, crsad, (int32_t c)) { return rsad_(c); }
+EXPORT(int32_t, C, ceb, (int32_t c)) { return eb_(c); }
+#if defined(DEVICE_DEFECT_NAMED)
+EXPORT(const char *, C, cneb, (int32_t c)) { return in(c, 2) ? neb_(c) : "Eingang B?"; }
+#else
+EXPORT(const char *, C, cneb, (int32_t c)) { return neb_(c); }
+#endif
+EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) { return sb_(v, c); }
+#if !defined(DEVICE_DEFECT_MISSING)
+EXPORT(const char *, C, cnsb, (int32_t c)) { return nsb_(c); }
+#endif
+EXPORT(int32_t, C, crsb, (int32_t c)) { return rsb_(c); }
+EXPORT(const char *, C, ctitre, ()) { return titre_(); }
+#if defined(DEVICE_DEFECT_UNTERMINATED)
+char endless[5000];
+EXPORT(const char *, C, cdetail, ()) {
+  std::memset(endless, 'x', sizeof endless);
+  return endless;
+}
+#else
+EXPORT(const char *, C, cdetail, ()) { return detail_(); }
+#endif
+
+#if defined(DEVICE_DEFECT_AWAY)
+EXPORT(double, S, stdeadouble, (double c)) {
+  return ead_(std::isfinite(c) && std::fabs(c) < 2147483647.5 ? static_cast<int32_t>(std::round(c)) : INT32_MIN);
+}
+#else
+EXPORT(double, S, stdeadouble, (double c)) { return ead_(round_(c)); }
+#endif
+EXPORT(const char *, S, stdneadouble, (double c)) { return nead_(round_(c)); }
+EXPORT(double, S, stdsadouble, (double v, double c)) { return sad_(v, round_(c)); }
+EXPORT(const char *, S, stdnsadouble, (double c)) { return nsad_(round_(c)); }
+EXPORT(double, S, stdebdouble, (double c)) { return eb_(round_(c)); }
+EXPORT(const char *, S, stdnebdouble, (double c)) { return neb_(round_(c)); }
+EXPORT(double, S, stdsbdouble, (double v, double c)) { return sb_(round_(v), round_(c)); }
+EXPORT(const char *, S, stdnsbdouble, (double c)) { return nsb_(round_(c)); }
+EXPORT(double, C, ceadouble, (double c)) { return ead_(round_(c)); }
+EXPORT(const char *, C, cneadouble, (double c)) { return nead_(round_(c)); }
+EXPORT(double, C, csadouble, (double c, double v)) { return sad_(v, round_(c)); }
+EXPORT(const char *, C, cnsadouble, (double c)) { return nsad_(round_(c)); }
+EXPORT(double, C, cebdouble, (double c)) { return eb_(round_(c)); }
+EXPORT(const char *, C, cnebdouble, (double c)) { return neb_(round_(c)); }
+EXPORT(double, C, csbdouble, (double c, double v)) { return sb_(round_(v), round_(c)); }
+EXPORT(const char *, C, cnsbdouble, (double c)) { return nsb_(round_(c)); }
+
+EXPORT(const char *, S, stdeadstr, (const char *c)) { return real_result(stdeadstr_text, ead_(to_int(c))); }
+EXPORT(const char *, S, stdneadstr, (const char *c)) { return nead_(to_int(c)); }
+#if defined(DEVICE_DEFECT_EXPONENT)
+EXPORT(const char *, S, stdsadstr, (const char *v, const char *c)) {
+  const int32_t channel = to_int(c);
+  real_result(stdsadstr_text, sad_(to_double(v), channel));
+  // 1.1e+020 written as 1.1e+20
+  if (char *e = std::strchr(stdsadstr_text, 'e'))
+    if (e[2] == '0') std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
+  return stdsadstr_text;
+}
+#else
+EXPORT(const char *, S, stdsadstr, (const char *v, const char *c)) {
+  const int32_t channel = to_int(c);
+  return real_result(stdsadstr_text, sad_(to_double(v), channel));
+}
+#endif
+EXPORT(const char *, S, stdnsadstr, (const char *c)) { return nsad_(to_int(c)); }
+EXPORT(const char *, S, stdebstr, (const char *c)) { return int_result(stdebstr_text, eb_(to_int(c))); }
+EXPORT(const char *, S, stdnebstr, (const char *c)) { return neb_(to_int(c)); }
+EXPORT(const char *, S, stdsbstr, (const char *v, const char *c)) {
+  const int32_t channel = to_int(c);
+  return int_result(stdsbstr_text, sb_(to_int(v), channel));
+}
+EXPORT(const char *, S, stdnsbstr, (const char *c)) { return nsb_(to_int(c)); }
+EXPORT(const char *, C, ceadstr, (const char *c)) { return real_result(ceadstr_text, ead_(to_int(c))); }
+EXPORT(const char *, C, cneadstr, (const char *c)) { return nead_(to_int(c)); }
+EXPORT(const char *, C, csadstr, (const char *c, const char *v)) {
+  const int32_t channel = to_int(c);
+  return real_result(csadstr_text, sad_(to_double(v), channel));
+}
+EXPORT(const char *, C, cnsadstr, (const char *c)) { return nsad_(to_int(c)); }
+EXPORT(const char *, C, cebstr, (const char *c)) { return int_result(cebstr_text, eb_(to_int(c))); }
+EXPORT(const char *, C, cnebstr, (const char *c)) { return neb_(to_int(c)); }
+EXPORT(const char *, C, csbstr, (const char *c, const char *v)) {
+  const int32_t channel = to_int(c);
+  return int_result(csbstr_text, sb_(to_int(v), channel));
+}
+EXPORT(const char *, C, cnsbstr, (const char *c)) { return nsb_(to_int(c)); }
+
+// The single-precision forms: the reading rounded to single, the write of a
+// single, the read-back as it is.
+EXPORT(double, S, stdeas, (int32_t c)) { return static_cast<double>(static_cast<float>(ead_(c))); }
+EXPORT(double, S, stdsas, (int32_t c, float v)) { return sad_(static_cast<double>(v), c); }
+EXPORT(double, S, stdrsas, (int32_t c)) { return rsad_(c); }

@@ -1,0 +1,215 @@
+// fictcheck run as a process, as a user or another project's CI runs it: its
+// arguments in, its standard output bytes, standard error and exit code out.
+//
+// The program and the libraries are this build's unless FICTCHECK_PROGRAM,
+// FICTCHECK_FICTDEV and FICTCHECK_SWAPPED name another build's;
+// FICTCHECK_LAUNCHER (for example the Wine or qemu runner) is put before the
+// program, and FICTCHECK_CONVENTIONS=measured says that the program measures
+// stdcall and cdecl (32-bit x86). A program whose name ends in .exe is a
+// Windows one: library paths are given to it in Windows form.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+std::string setting(const char *variable, const char *built_in) {
+  const char *value = std::getenv(variable);
+  return value && *value ? value : built_in;
+}
+
+const std::string &program() {
+  static const std::string path = setting("FICTCHECK_PROGRAM", FICTCHECK_PATH);
+  return path;
+}
+
+bool windows() { return program().size() > 4 && program().compare(program().size() - 4, 4, ".exe") == 0; }
+
+// A path of this machine as a Windows program under Wine names it.
+std::string path_arg(const std::string &path) {
+  if (!windows()) return path;
+  std::string w = !path.empty() && path[0] == '/' ? "Z:" : "";
+  for (const char c : path) w += c == '/' ? '\\' : c;
+  return w;
+}
+
+std::vector<std::string> words(const std::string &line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    const size_t j = line.find(' ', i);
+    const size_t end = j == std::string::npos ? line.size() : j;
+    if (end > i) out.push_back(line.substr(i, end - i));
+    i = end + 1;
+  }
+  return out;
+}
+
+struct Outcome {
+  std::string out, err;
+  int exit_code = -1;  // -1 when ended by a signal
+};
+
+bool is_locale_variable(const char *entry) {
+  return std::strncmp(entry, "LC_", 3) == 0 || std::strncmp(entry, "LANG=", 5) == 0 ||
+         std::strncmp(entry, "LANGUAGE=", 9) == 0;
+}
+
+// Runs the program with args; the locale is left out of its environment, so
+// that Wine runs it in the one session of the test run's prefix.
+Outcome run(const std::vector<std::string> &args) {
+  std::vector<std::string> argv_words = words(setting("FICTCHECK_LAUNCHER", ""));
+  argv_words.push_back(program());
+  argv_words.insert(argv_words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &w : argv_words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<char *> envp;
+  for (char **e = environ; *e; ++e)
+    if (!is_locale_variable(*e)) envp.push_back(*e);
+  envp.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome o;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string *into[2] = {&o.out, &o.err};
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char chunk[65536];
+      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        into[i]->append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
+  return o;
+}
+
+std::string fictdev() { return setting("FICTCHECK_FICTDEV", FICTDEV_PATH); }
+std::string swapped() { return setting("FICTCHECK_SWAPPED", FICTCHECK_SWAPPED_PATH); }
+
+// An expected output of the source tree, the library's path in it as the
+// program was given it. The convention column has its own files where it is
+// measured.
+std::string expected(const std::string &name, const std::string &library, bool conventions_differ) {
+  std::string file_name = name;
+  if (conventions_differ && setting("FICTCHECK_CONVENTIONS", "") == "measured")
+    file_name.insert(file_name.rfind('.'), ".x86-32");
+  const std::string file = std::string(FICTCHECK_EXPECTED_DIR) + "/" + file_name;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_TRUE(in) << file;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In JSON, a Windows path's backslashes are escaped.
+  std::string shown;
+  const bool json = file_name.size() > 5 && file_name.compare(file_name.size() - 5, 5, ".json") == 0;
+  for (const char c : library) shown += json && (c == '\\' || c == '"') ? std::string("\\") + c : std::string(1, c);
+  const std::string mark = "@LIBRARY@";
+  for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), shown);
+  return text;
+}
+
+// The text of a message on standard error, without its line end (CR LF from
+// a Windows program).
+std::string line_of(const std::string &err) {
+  std::string s = err;
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  EXPECT_EQ(s.find('\n'), std::string::npos) << "more than one line: " << err;
+  return s;
+}
+
+const char kUsage[] = "usage: fictcheck [--json] [--timeout SECONDS] LIBRARY";
+
+TEST(FictcheckRun, FictdevConformsInTheTable) {
+  const std::string lib = path_arg(fictdev());
+  const Outcome o = run({lib});
+  EXPECT_EQ(o.out, expected("fictdev.txt", lib, true));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.exit_code, 0);
+}
+
+TEST(FictcheckRun, FictdevConformsInJson) {
+  const std::string lib = path_arg(fictdev());
+  const Outcome o = run({"--json", lib});
+  EXPECT_EQ(o.out, expected("fictdev.json", lib, false));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.exit_code, 0);
+}
+
+TEST(FictcheckRun, SwappedArgumentsFailTheOneExport) {
+  const std::string lib = path_arg(swapped());
+  const Outcome o = run({lib});
+  EXPECT_EQ(o.out, expected("swapped.txt", lib, true));
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.exit_code, 1);
+}
+
+TEST(FictcheckRun, NoLibraryIsAUsageError) {
+  const Outcome o = run({});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(line_of(o.err), std::string("fictcheck: no library named; ") + kUsage);
+  EXPECT_EQ(o.exit_code, 2);
+}
+
+TEST(FictcheckRun, UnknownOptionIsAUsageError) {
+  const Outcome o = run({"--frobnicate", path_arg(fictdev())});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(line_of(o.err), std::string("fictcheck: unknown option --frobnicate; ") + kUsage);
+  EXPECT_EQ(o.exit_code, 2);
+}
+
+TEST(FictcheckRun, TimeoutOfZeroSecondsIsAUsageError) {
+  const Outcome o = run({"--timeout", "0", path_arg(fictdev())});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(line_of(o.err), "fictcheck: --timeout takes a whole number of seconds from 1 to 3600");
+  EXPECT_EQ(o.exit_code, 2);
+}
+
+TEST(FictcheckRun, LibraryThatCannotBeLoaded) {
+  const std::string lib = path_arg("/nonexistent/libnothing.so");
+  const Outcome o = run({lib});
+  EXPECT_EQ(o.out, "");
+  const std::string head = "fictcheck: cannot load " + lib + ": ";
+  const std::string line = line_of(o.err);
+  EXPECT_EQ(line.compare(0, head.size(), head), 0) << line;
+  EXPECT_GT(line.size(), head.size()) << "no reason given";
+  EXPECT_EQ(o.exit_code, 2);
+}
+
+}  // namespace
