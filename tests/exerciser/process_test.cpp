@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "process_args.h"
+
 extern char **environ;
 
 namespace {
@@ -62,42 +64,13 @@ bool cross() {
   return is;
 }
 
-// A path of this machine as a Windows program under Wine names it: under Z:,
-// and with the UTF-8 of the file names (é, €) as the bytes of the code page,
-// Windows-1252.
-std::string windows_path(const std::string &path) {
-  std::string w = !path.empty() && path[0] == '/' ? "Z:" : "";
-  for (size_t i = 0; i < path.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c == '/') {
-      w += '\\';
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < path.size()) {
-      w += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(path[++i]) & 0x3F));
-    } else if (path.compare(i, 3, "\xE2\x82\xAC") == 0) {
-      w += '\x80';
-      i += 2;
-    } else {
-      w += path[i];
-    }
-  }
-  return w;
-}
+using process_args::is_locale_variable;
+using process_args::windows_path;
 
 // A path as the program under test takes it.
 std::string path_arg(const std::string &path) { return windows() ? windows_path(path) : path; }
 
-std::vector<std::string> launcher() {
-  std::vector<std::string> words;
-  const std::string line = setting("FICTCALL_LAUNCHER", "");
-  size_t i = 0;
-  while (i < line.size()) {
-    const size_t j = line.find(' ', i);
-    const size_t end = j == std::string::npos ? line.size() : j;
-    if (end > i) words.push_back(line.substr(i, end - i));
-    i = end + 1;
-  }
-  return words;
-}
+std::vector<std::string> launcher() { return process_args::words(setting("FICTCALL_LAUNCHER", "")); }
 
 enum class Lib { None, Fixture, Fictdev, Noisy, RoundUp, Faults, Missing, Partial, Text, Empty, Truncated, Directory };
 
@@ -213,11 +186,6 @@ struct Outcome {
   int exit_code = -1;  // -1 when ended by a signal
   int signal = 0;
 };
-
-bool is_locale_variable(const char *entry) {
-  return std::strncmp(entry, "LC_", 3) == 0 || std::strncmp(entry, "LANG=", 5) == 0 ||
-         std::strncmp(entry, "LANGUAGE=", 9) == 0;
-}
 
 void read_all(int fd, std::string *into) {
   char chunk[65536];

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "process_args.h"
+
 extern char **environ;
 
 namespace {
@@ -38,39 +40,17 @@ const std::string &program() {
 bool windows() { return program().size() > 4 && program().compare(program().size() - 4, 4, ".exe") == 0; }
 
 // A path of this machine as a Windows program under Wine names it.
-std::string path_arg(const std::string &path) {
-  if (!windows()) return path;
-  std::string w = !path.empty() && path[0] == '/' ? "Z:" : "";
-  for (const char c : path) w += c == '/' ? '\\' : c;
-  return w;
-}
-
-std::vector<std::string> words(const std::string &line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    const size_t j = line.find(' ', i);
-    const size_t end = j == std::string::npos ? line.size() : j;
-    if (end > i) out.push_back(line.substr(i, end - i));
-    i = end + 1;
-  }
-  return out;
-}
+std::string path_arg(const std::string &path) { return windows() ? process_args::windows_path(path) : path; }
 
 struct Outcome {
   std::string out, err;
   int exit_code = -1;  // -1 when ended by a signal
 };
 
-bool is_locale_variable(const char *entry) {
-  return std::strncmp(entry, "LC_", 3) == 0 || std::strncmp(entry, "LANG=", 5) == 0 ||
-         std::strncmp(entry, "LANGUAGE=", 9) == 0;
-}
-
 // Runs the program with args; the locale is left out of its environment, so
 // that Wine runs it in the one session of the test run's prefix.
 Outcome run(const std::vector<std::string> &args) {
-  std::vector<std::string> argv_words = words(setting("FICTCHECK_LAUNCHER", ""));
+  std::vector<std::string> argv_words = process_args::words(setting("FICTCHECK_LAUNCHER", ""));
   argv_words.push_back(program());
   argv_words.insert(argv_words.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -78,7 +58,7 @@ Outcome run(const std::vector<std::string> &args) {
   argv.push_back(nullptr);
   std::vector<char *> envp;
   for (char **e = environ; *e; ++e)
-    if (!is_locale_variable(*e)) envp.push_back(*e);
+    if (!process_args::is_locale_variable(*e)) envp.push_back(*e);
   envp.push_back(nullptr);
 
   int out[2], err[2];
