@@ -194,7 +194,7 @@ bool Probe::raw(const Args &args, Result *result) {
   record.pop_real = entry_->result == iface::Type::Double;
   ending = platform::run_guarded(raw_call, &record, limit_ms_, &fault);
   if (ending == platform::Ending::Returned) {
-    measure(args, &record);
+    measure(record);
     switch (entry_->result) {
       case iface::Type::Int32: result->value.integer = static_cast<int32_t>(record.eax); break;
       case iface::Type::Double: result->value.real = record.st0; break;
@@ -215,7 +215,7 @@ bool Probe::raw(const Args &args, Result *result) {
   }
   ending = platform::run_guarded(raw_call, &record, limit_ms_, &fault);
   if (ending == platform::Ending::Returned) {
-    measure(args, &record);
+    measure(record);
     switch (entry_->result) {
       case iface::Type::Int32: result->value.integer = static_cast<int32_t>(record.rax); break;
       case iface::Type::Double: std::memcpy(&result->value.real, &record.xmm0, 8); break;
@@ -240,8 +240,7 @@ bool Probe::raw(const Args &args, Result *result) {
 
 #if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
 
-void Probe::measure(const Args &, const void *data) {
-  const platform::RawCall &r = *static_cast<const platform::RawCall *>(data);
+void Probe::measure(const platform::RawCall &r) {
   const uint32_t pushed = r.word_count * 4;
   const uint32_t removed = r.esp_after - r.esp_before;
   const bool stdcall = entry_->convention == iface::Convention::Stdcall;
@@ -282,8 +281,7 @@ void Probe::measure(const Args &, const void *data) {
 
 #elif defined(FICTPLATFORM_RAW_CALL)
 
-void Probe::measure(const Args &, const void *data) {
-  const platform::RawCall &r = *static_cast<const platform::RawCall *>(data);
+void Probe::measure(const platform::RawCall &r) {
   if (r.rsp_after != r.rsp_before)
     add_finding(Kind::Stack, "moves the stack pointer by " + std::to_string(static_cast<int64_t>(r.rsp_after - r.rsp_before)) +
                                  " bytes");
@@ -295,10 +293,6 @@ void Probe::measure(const Args &, const void *data) {
       changed += std::string(changed.empty() ? "" : ", ") + "XMM" + std::to_string(6 + i);
   if (!changed.empty()) add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
 }
-
-#else
-
-void Probe::measure(const Args &, const void *) {}
 
 #endif
 

@@ -71,7 +71,9 @@ class Probe {
 
  private:
   bool raw(const Args &args, Result *result);
-  void measure(const Args &args, const void *record);
+#if defined(FICTPLATFORM_RAW_CALL)
+  void measure(const platform::RawCall &record);
+#endif
   void read_text(const std::string &call, Result *result);
 
   const iface::Entry *entry_;

@@ -63,14 +63,21 @@ IoError from_system(DWORD code) {
 
 bool output_exists() { return output != nullptr && output != INVALID_HANDLE_VALUE; }
 
-// The file name of a module (null: the program) without its directory.
-const char *module_name(HMODULE module) {
+// The whole file path of a module (null: the program), in a buffer that the
+// next call reuses.
+const char *module_path(HMODULE module) {
   // Room for the longest path the system has, so that the name at its end
   // is never cut off.
   static char path[32768];
   DWORD n = GetModuleFileNameA(module, path, sizeof path);
   if (n >= sizeof path) n = sizeof path - 1;
   path[n] = '\0';
+  return path;
+}
+
+// The file name of a module (null: the program) without its directory.
+const char *module_name(HMODULE module) {
+  const char *path = module_path(module);
   const char *base = path;
   for (const char *p = path; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
@@ -195,13 +202,7 @@ Proc resolve(Library library, const char *name) {
   return reinterpret_cast<Proc>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-const char *library_file(Library library) {
-  static char path[32768];
-  DWORD n = GetModuleFileNameA(static_cast<HMODULE>(library), path, sizeof path);
-  if (n >= sizeof path) n = 0;
-  path[n] = '\0';
-  return path;
-}
+const char *library_file(Library library) { return module_path(static_cast<HMODULE>(library)); }
 
 void unload_library(Library library) {
   if (library) FreeLibrary(static_cast<HMODULE>(library));
