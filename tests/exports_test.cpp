@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "exporttable.h"
+#include "fictdev_names.h"
 #include "interface/interface.h"
 
 namespace {
 
-// fictdev's entries of the interface table, alphabetical: on Windows the
-// ordinals follow this order, 1 to 80.
-const std::vector<std::string> kExpectedNames = [] {
-  std::vector<std::string> names;
-  for (const iface::Entry &e : iface::kEntries)
-    if (e.in_fictdev) names.push_back(e.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}();
+const std::vector<std::string> kExpectedNames = fictdev_names();
 
 std::string lower(std::string s) {
   for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

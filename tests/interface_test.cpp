@@ -11,18 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "fictdev_names.h"
 #include "interface/call.h"
 #include "interface/interface.h"
 
 namespace {
-
-std::vector<std::string> fictdev_names() {
-  std::vector<std::string> names;
-  for (const iface::Entry &e : iface::kEntries)
-    if (e.in_fictdev) names.push_back(e.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::vector<std::string> lines_of(const char *path) {
   std::ifstream in(path);

@@ -39,22 +39,15 @@ extern char **environ;
 
 namespace {
 
-std::string setting(const char *variable, const char *built_in) {
-  const char *value = getenv(variable);
-  return value && *value ? value : built_in;
-}
+using process_args::setting;
 
 const std::string &program() {
   static const std::string path = setting("FICTCALL_PROGRAM", FICTCALL_PATH);
   return path;
 }
 
-bool ends_with(const std::string &s, const std::string &end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 bool windows() {
-  static const bool is = ends_with(program(), ".exe");
+  static const bool is = process_args::is_windows_program(program());
   return is;
 }
 
@@ -369,19 +362,55 @@ testing::AssertionResult same_output(const std::string &actual, const std::strin
                                      << "\"";
 }
 
-// The two-line report, whatever the eight hexadecimal digits of its place.
+// A report in which some digits vary from run to run. In message, {P} stands
+// for the faulting instruction's address and {A} for an address accessed: 8
+// uppercase hexadecimal digits when the value fits in 32 bits, 16 otherwise;
+// {V} for either verb.
+// The place in the first line, 8 digits, is the instruction's offset in its
+// module, so that P minus the place is a module's start, on a page boundary.
+testing::AssertionResult same_fault_report(const std::string &actual, const std::string &kind,
+                                           const std::string &module, const std::string &message) {
+  const std::string pattern =
+      "Exception " + kind + " dans le module " + module.substr(0, 63) + " \xE0 {O}.\n" + message + "\r\n";
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  uint64_t place = 0, instruction = 0;
+  bool same = true, shows_instruction = false;
+  size_t i = 0, j = 0;
+  while (same && j < pattern.size()) {
+    const char field = pattern.compare(j, 1, "{") == 0 && j + 2 < pattern.size() && pattern[j + 2] == '}' ? pattern[j + 1] : 0;
+    if (!field) {
+      same = i < actual.size() && actual[i++] == pattern[j++];
+      continue;
+    }
+    if (field == 'V') {
+      const size_t verb = actual.compare(i, 7, "Lecture") == 0 ? 7 : actual.compare(i, 8, "\xC9" "criture") == 0 ? 8 : 0;
+      same = verb > 0;
+      i += verb;
+      j += 3;
+      continue;
+    }
+    size_t digits = 0;
+    uint64_t value = 0;
+    while (digits < 16 && i + digits < actual.size() && digit(actual[i + digits]) >= 0)
+      value = value << 4 | static_cast<unsigned>(digit(actual[i + digits++]));
+    same = field == 'O' ? digits == 8 : (digits == 8 || (digits == 16 && value > 0xFFFFFFFFu));
+    if (field == 'O') place = value;
+    if (field == 'P') instruction = value, shows_instruction = true;
+    i += digits;
+    j += 3;
+  }
+  same = same && i == actual.size();
+  const bool aligned = !shows_instruction || ((instruction - place) & 0xFFF) == 0;
+  if (same && aligned) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\n  output:   \"" << escaped(actual) << "\"\n  expected: \"" << escaped(pattern)
+                                     << "\"" << (same ? "  (P minus the place is not on a page boundary)" : "");
+}
+
+// The two-line report of the program itself, whatever the eight hexadecimal
+// digits of its place.
 testing::AssertionResult same_report(const std::string &actual, const std::string &kind,
                                      const std::string &message) {
-  const std::string head =
-      "Exception " + kind + " dans le module " + base_name(program()).substr(0, 63) + " \xE0 ";
-  const std::string tail = ".\n" + message + "\r\n";
-  bool same = actual.size() == head.size() + 8 + tail.size() && actual.compare(0, head.size(), head) == 0 &&
-              actual.compare(head.size() + 8, std::string::npos, tail) == 0;
-  for (size_t i = head.size(); same && i < head.size() + 8; ++i)
-    same = (actual[i] >= '0' && actual[i] <= '9') || (actual[i] >= 'A' && actual[i] <= 'F');
-  if (same) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "\n  output:   \"" << escaped(actual) << "\"\n  expected: \"" << escaped(head)
-                                     << "########" << escaped(tail) << "\"  (# an uppercase hexadecimal digit)";
+  return same_fault_report(actual, kind, base_name(program()), message);
 }
 
 // The eight digits of the place in a report's first line.
@@ -985,50 +1014,6 @@ bool wide_addresses() { return program_machine() == Machine::X86_64 || program_m
 // so that under an emulator the program can only say "Lecture".
 std::string write_verb() {
   return program_machine() == Machine::Arm64 && !launcher().empty() ? "Lecture" : "\xC9" "criture";
-}
-
-// A report in which some digits vary from run to run. In message, {P} stands
-// for the faulting instruction's address and {A} for an address accessed: 8
-// uppercase hexadecimal digits when the value fits in 32 bits, 16 otherwise;
-// {V} for either verb.
-// The place in the first line, 8 digits, is the instruction's offset in its
-// module, so that P minus the place is a module's start, on a page boundary.
-testing::AssertionResult same_fault_report(const std::string &actual, const std::string &kind,
-                                           const std::string &module, const std::string &message) {
-  const std::string pattern =
-      "Exception " + kind + " dans le module " + module.substr(0, 63) + " \xE0 {O}.\n" + message + "\r\n";
-  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
-  uint64_t place = 0, instruction = 0;
-  bool same = true, shows_instruction = false;
-  size_t i = 0, j = 0;
-  while (same && j < pattern.size()) {
-    const char field = pattern.compare(j, 1, "{") == 0 && j + 2 < pattern.size() && pattern[j + 2] == '}' ? pattern[j + 1] : 0;
-    if (!field) {
-      same = i < actual.size() && actual[i++] == pattern[j++];
-      continue;
-    }
-    if (field == 'V') {
-      const size_t verb = actual.compare(i, 7, "Lecture") == 0 ? 7 : actual.compare(i, 8, "\xC9" "criture") == 0 ? 8 : 0;
-      same = verb > 0;
-      i += verb;
-      j += 3;
-      continue;
-    }
-    size_t digits = 0;
-    uint64_t value = 0;
-    while (digits < 16 && i + digits < actual.size() && digit(actual[i + digits]) >= 0)
-      value = value << 4 | static_cast<unsigned>(digit(actual[i + digits++]));
-    same = field == 'O' ? digits == 8 : (digits == 8 || (digits == 16 && value > 0xFFFFFFFFu));
-    if (field == 'O') place = value;
-    if (field == 'P') instruction = value, shows_instruction = true;
-    i += digits;
-    j += 3;
-  }
-  same = same && i == actual.size();
-  const bool aligned = !shows_instruction || ((instruction - place) & 0xFFF) == 0;
-  if (same && aligned) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "\n  output:   \"" << escaped(actual) << "\"\n  expected: \"" << escaped(pattern)
-                                     << "\"" << (same ? "  (P minus the place is not on a page boundary)" : "");
 }
 
 // One run against the faulting library (tests/fixture/faults.cpp). The

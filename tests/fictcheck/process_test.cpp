@@ -27,17 +27,14 @@ extern char **environ;
 
 namespace {
 
-std::string setting(const char *variable, const char *built_in) {
-  const char *value = std::getenv(variable);
-  return value && *value ? value : built_in;
-}
+using process_args::setting;
 
 const std::string &program() {
   static const std::string path = setting("FICTCHECK_PROGRAM", FICTCHECK_PATH);
   return path;
 }
 
-bool windows() { return program().size() > 4 && program().compare(program().size() - 4, 4, ".exe") == 0; }
+bool windows() { return process_args::is_windows_program(program()); }
 
 // A path of this machine as a Windows program under Wine names it.
 std::string path_arg(const std::string &path) { return windows() ? process_args::windows_path(path) : path; }

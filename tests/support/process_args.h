@@ -1,13 +1,25 @@
-// What the process tests of the programs share: how a program under Wine
-// names this machine's paths, the launcher's words, and which environment
-// entries choose a locale.
+// What the process tests of the programs share: their settings, how a
+// program under Wine names this machine's paths, the launcher's words, and
+// which environment entries choose a locale.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace process_args {
+
+// An environment variable's value, or built_in when it is unset or empty.
+inline std::string setting(const char *variable, const char *built_in) {
+  const char *value = std::getenv(variable);
+  return value && *value ? value : built_in;
+}
+
+// A program whose file name ends in .exe is a Windows one, run under Wine.
+inline bool is_windows_program(const std::string &path) {
+  return path.size() >= 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
+}
 
 // A path of this machine as a Windows program under Wine names it: under Z:,
 // and with the UTF-8 of the file names (é, €) as the bytes of the code page,
