@@ -12,7 +12,7 @@
 #       builds twice, from two folders, without the tests: every package
 #       must come out the same, byte for byte
 #   packages.sh run PACKAGES ARCH
-#       fictcall unpacked from the packages, under qemu-user for a foreign ARCH
+#       fictcall unpacked from the packages, under qemu-user for arm64
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -129,11 +129,12 @@ run() {
   dpkg-deb -x "$dir"/libfictdev1_*_"$arch".deb "$root"
   dpkg-deb -x "$dir"/fictcall_*_"$arch".deb "$root"
   local -a launcher=()
-  if [ "$arch" != "$(native_arch)" ]; then
-    local qemu
-    qemu=qemu-$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
-    command -v "$qemu" >/dev/null || fail "no $qemu (Debian's qemu-user)"
-    launcher=("$qemu" -L "/usr/$triplet")
+  if [ "$arch" = arm64 ]; then
+    # The builds' own runner: it keeps this machine's arm64 C library, which
+    # the cross build installed, away from the cross toolchain's loader.
+    launcher=(sh "$(realpath "$(dirname "$0")/../../cmake/qemu-run.sh")" "$dir/qemu-root")
+  elif [ "$arch" != "$(native_arch)" ]; then
+    fail "no emulator is set up for $arch"
   fi
   local -a fictcall=("${launcher[@]}" "$root/usr/bin/fictcall" "$root/usr/lib/$triplet/libfictdev.so.1")
   expect_same "stdsa 100 0" $'500\r' "$("${fictcall[@]}" stdsa 100 0)"
