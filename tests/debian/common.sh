@@ -4,24 +4,10 @@
 packages=(libfictdev1 libfictdev-dev fictcall)
 programs=(fictcall fictcheck)
 
-fail() {
-  printf '%s\n' "$*"
-  exit 1
-}
-expect_same() {
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"
+
 native_arch() { dpkg --print-architecture; }
 triplet() { dpkg-architecture -a"$1" -qDEB_HOST_MULTIARCH 2>/dev/null; }
-
-# copy_tree SOURCE DIR: the tree as git sees it, uncommitted changes
-# included, ignored files (build trees) not.
-copy_tree() {
-  mkdir -p "$2"
-  (cd "$1" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-    tar -cf - --null -T -) | tar -xf - -C "$2"
-}
 
 # build_options ARCH CHECK JOBS: DEB_BUILD_OPTIONS, then the options of
 # dpkg-buildpackage, one a line. A foreign ARCH is cross-built, without the

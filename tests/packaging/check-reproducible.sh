@@ -10,6 +10,7 @@ set -euo pipefail
 source=$1 work=$2 cpack=$3 toolchain=$4
 shift 4
 files=("$@")
+. "$(dirname "$0")/../support/shell.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -17,10 +18,7 @@ copies=("$work/a/src" "$work/another-folder/deeper/src")
 for copy in "${copies[@]}"; do
   mkdir -p "$copy"
   if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    # The files of the commit and those not yet committed, without build trees.
-    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
-      while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-      xargs -0 cp --parents -t "$copy")
+    copy_tree "$source" "$copy"
   else
     # Without git, everything but the build trees: ./build and the one this
     # check works in, wherever it is (a package build makes its own).

@@ -11,13 +11,7 @@ build=$1 source=$2 work=$3 name=$4 def=$5 cpack=$6 cc=$7 objdump=$8 clang=$9
 shift 9
 emulator=("$@")
 
-fail() {
-  echo "$*"
-  exit 1
-}
-expect_same() {
-  [ "$2" = "$3" ] || fail "$1: expected [$2], got [$3]"
-}
+. "$(dirname "$0")/../support/shell.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
