@@ -20,14 +20,6 @@ if(WIN32)
   install(FILES ${FICTDEV_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
-# Not in the export set: the CMake package must load where only the library
-# and its development files are installed.
-foreach(program fictcall fictcheck)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
-
 # CMake package: find_package(fictdev) gives fictdev::fictdev.
 install(EXPORT fictdevTargets NAMESPACE fictdev:: DESTINATION ${FICTDEV_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/fictdevConfig.cmake.in
@@ -75,10 +67,15 @@ else()
   ")
 endif()
 
-# Manual pages, compressed where the system's manual reader expects it.
+# The programs, not in the export set: the CMake package must load where
+# only the library and its development files are installed. Their manual
+# pages, compressed where the system's manual reader expects it.
 find_program(FICTDEV_GZIP gzip)
 mark_as_advanced(FICTDEV_GZIP)
 foreach(program fictcall fictcheck)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
   set(man ${PROJECT_SOURCE_DIR}/docs/${program}.1)
   if(UNIX AND FICTDEV_GZIP)
     set(man_gz ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
