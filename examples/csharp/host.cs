@@ -49,10 +49,13 @@ static class Host {
         output.WriteLine("stdsa(100, 0) = " + stdsa(100, 0));
         output.WriteLine("stdrsa(0) = " + stdrsa(0));
         output.WriteLine("ea(2) = " + ea(2));
-        output.WriteLine("csad(0, 11.0) = " + csad(0, 11.0).ToString("R", CultureInfo.InvariantCulture));
-        output.WriteLine("csadstr(\"0\", \"3\") = \"" + Windows1252.GetString(BytesAt(csadstr(Text("0"), Text("3")))) + "\"");
+        string product = csad(0, 11.0).ToString("R", CultureInfo.InvariantCulture);
+        output.WriteLine("csad(0, 11.0) = " + product);
+        string sum = Windows1252.GetString(BytesAt(csadstr(Text("0"), Text("3"))));
+        output.WriteLine("csadstr(\"0\", \"3\") = \"" + sum + "\"");
         byte[] name = BytesAt(stdnea(1));
-        output.WriteLine("stdnea(1) = \"" + Windows1252.GetString(name) + "\" (" + name.Length + " bytes)");
+        string text = Windows1252.GetString(name);
+        output.WriteLine("stdnea(1) = \"" + text + "\" (" + name.Length + " bytes)");
         output.Flush();
     }
 }

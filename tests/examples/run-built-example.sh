@@ -47,5 +47,9 @@ case $host in
     needs python3
     python3 -c 'import cffi' 2>/dev/null || skip "cffi for $(command -v python3)"
     run python3 "$examples/cffi/host.py" ;;
+  perl)
+    needs perl
+    perl -MFFI::Platypus -e 1 2>/dev/null || skip "FFI::Platypus for $(command -v perl)"
+    run perl "$examples/perl/host.pl" ;;
   *) echo "run-built-example.sh: no host $host" >&2; exit 2 ;;
 esac
