@@ -30,16 +30,17 @@ bool hardening_symbol(const std::string &name) {
           name.compare(name.size() - chk.size(), chk.size(), chk) == 0);
 }
 
-// Windows' own DLLs and its C runtime. On ELF systems nothing: the library
-// calls nothing outside itself, and each library it needed would be mapped
-// and searched at every load. A hardened build needs the C library for its
-// checks alone.
+// Windows' own DLLs and its C runtime. On ELF systems the C library alone:
+// each library needed is mapped and searched at every load, and a host that
+// does not link the C library (Free Pascal's) fails at exit in glibc's loader
+// when the library needs nothing at all. Nothing is taken from it but, in a
+// hardened build, its checks.
 bool allowed_dependency(const exporttable::Table &table, const std::string &name) {
   const std::string n = lower(name);
   if (table.format == exporttable::Format::kPe)
     return n == "kernel32.dll" || n == "msvcrt.dll" || n.rfind("api-ms-win-", 0) == 0;
-  if (n != "libc.so.6" || table.undefined.empty()) return false;
-  return std::all_of(table.undefined.begin(), table.undefined.end(), hardening_symbol);
+  return n == "libc.so.6" &&
+         std::all_of(table.undefined.begin(), table.undefined.end(), hardening_symbol);
 }
 
 class ExportTableTest : public ::testing::Test {
@@ -102,8 +103,10 @@ TEST_F(ExportTableTest, DependsOnTheSystemAndItsCRuntimeOnly) {
 #if defined(FICTDEV_SANITIZED)
   GTEST_SKIP() << "a sanitizer build loads the sanitizer runtimes and libstdc++ by design";
 #endif
-  // Every DLL imports from kernel32: an empty list would be a misread table.
-  if (table_->format == exporttable::Format::kPe) EXPECT_FALSE(table_->imports.empty());
+  // Every DLL imports from kernel32, and every ELF library needs libc.so.6:
+  // an empty list is a misread table or a library that a host without the C
+  // library cannot unload.
+  EXPECT_FALSE(table_->imports.empty());
   for (const auto &dll : table_->imports) EXPECT_TRUE(allowed_dependency(*table_, dll)) << dll;
 }
 

@@ -1,0 +1,52 @@
+// A Go host of fictdev through cgo, linked at build time through <fictdev.h>.
+//
+//	go build -o host host.go && ./host
+package main
+
+// #cgo LDFLAGS: -lfictdev
+// #include <stdlib.h>
+// #include <fictdev.h>
+import "C"
+
+import (
+	"fmt"
+	"strings"
+	"unsafe"
+)
+
+// The characters of the bytes 0x80 to 0x9F; 0 where the code page has none.
+// Every other byte is the character of the same number. Go's standard
+// library has no Windows-1252 decoder.
+var windows1252High = [32]rune{
+	0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+	0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+	0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178}
+
+func decode1252(bytes string) string {
+	var out strings.Builder
+	for i := 0; i < len(bytes); i++ {
+		c := rune(bytes[i])
+		if c >= 0x80 && c < 0xA0 {
+			if c = windows1252High[c-0x80]; c == 0 {
+				c = 0xFFFD
+			}
+		}
+		out.WriteRune(c)
+	}
+	return out.String()
+}
+
+func main() {
+	fmt.Printf("stdsa(100, 0) = %d\n", C.stdsa(100, 0))
+	fmt.Printf("stdrsa(0) = %d\n", C.stdrsa(0))
+	fmt.Printf("ea(2) = %d\n", C.ea(2))
+	fmt.Printf("csad(0, 11.0) = %.17g\n", float64(C.csad(0, 11.0)))
+	// C.CString copies a Go string into C memory that is ours to free; the
+	// results are the library's: C.GoString copies their bytes, nothing frees them.
+	channel, value := C.CString("0"), C.CString("3")
+	defer C.free(unsafe.Pointer(channel))
+	defer C.free(unsafe.Pointer(value))
+	fmt.Printf("csadstr(\"0\", \"3\") = \"%s\"\n", decode1252(C.GoString(C.csadstr(channel, value))))
+	name := C.GoString(C.stdnea(1))
+	fmt.Printf("stdnea(1) = \"%s\" (%d bytes)\n", decode1252(name), len(name))
+}
