@@ -44,9 +44,12 @@ case $host in
     quiet fpc -FE"$work" -FU"$work" -Fl"$(dirname "$library")" "$examples/pascal/host.pas"
     run "$work/host" ;;
   cffi)
-    needs python3
-    python3 -c 'import cffi' 2>/dev/null || skip "cffi for $(command -v python3)"
-    run python3 "$examples/cffi/host.py" ;;
+    # Debian's python3-cffi is for Debian's python3, which another python3
+    # first on the PATH may hide.
+    for python in python3 /usr/bin/python3; do
+      command -v "$python" >/dev/null && "$python" -c 'import cffi' 2>/dev/null && run "$python" "$examples/cffi/host.py"
+    done
+    skip "cffi for python3" ;;
   perl)
     needs perl
     perl -MFFI::Platypus -e 1 2>/dev/null || skip "FFI::Platypus for $(command -v perl)"
