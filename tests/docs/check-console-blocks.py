@@ -11,7 +11,8 @@
 # ends are compared without their CR. Comment lines ("# ...") after a blank
 # line are the page's, not output. A command that needs what a test machine
 # lacks (an installed package, Wine, a compiler run against installed files,
-# a manual page) is not run, and is listed as such.
+# a manual page) or that builds (what the test's own build did) is not
+# run, and is listed as such.
 import os
 import pathlib
 import re
@@ -19,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-NOT_HERE = re.compile(r"^\$ (wine|wine64|man|cc|c\+\+|sudo|apt-get|dpkg|cmake --install)\b")
+NOT_HERE = re.compile(r"^\$ (wine|wine64|man|cc|c\+\+|sudo|apt-get|dpkg|cmake|scripts/)\b")
 INSTALLED = ("/usr/lib/x86_64-linux-gnu/libfictdev.so.1", "/usr/local/lib/libfictdev.so.1")
 ADDRESS = re.compile(r"\b(?:[0-9A-F]{16}|[0-9A-F]{8})\b")
 
