@@ -104,13 +104,11 @@ if(WIN32)
     set(FICTDEV_ZIP_SYSTEM "32-bit Windows")
     set(FICTDEV_ZIP_BITS "A 32-bit host can load this DLL, a 64-bit one cannot. The exports whose
 names begin with c are cdecl, every other one stdcall.")
-    set(FICTDEV_ZIP_WINE "")
   else()
     set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win64)
     set(FICTDEV_ZIP_SYSTEM "64-bit Windows")
     set(FICTDEV_ZIP_BITS "A 64-bit host can load this DLL, a 32-bit one cannot. There is one
 calling convention: the families differ by name only.")
-    set(FICTDEV_ZIP_WINE "64")
   endif()
   string(REGEX REPLACE "." "=" FICTDEV_ZIP_RULE "fictdev ${PROJECT_VERSION} for ${FICTDEV_ZIP_SYSTEM}")
   # What a user reads first, and the licence, at the top of the zip.
