@@ -86,7 +86,9 @@ int main(int argc, char **argv) {
     case platform::Ending::TimedOut:
       finish(refuse(std::string("cannot load ") + path + ": its start-up code did not return"));
   }
-  if (!loading.library) finish(refuse(std::string("cannot load ") + path + ": " + platform::load_error()));
+  if (!loading.library)
+    finish(refuse(*path ? std::string("cannot load ") + path + ": " + platform::load_error()
+                        : std::string("the library's path is empty")));
 
   const check::Report report = check::check_library(loading.library, path, options);
   const std::string out = as_json ? check::json(report) : check::table(report);

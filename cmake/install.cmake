@@ -101,9 +101,20 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   if(FICTDEV_X86_32)
     set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win32)
+    set(FICTDEV_ZIP_SYSTEM "32-bit Windows")
+    set(FICTDEV_ZIP_BITS "A 32-bit host can load this DLL, a 64-bit one cannot. The exports whose
+names begin with c are cdecl, every other one stdcall.")
   else()
     set(CPACK_PACKAGE_FILE_NAME fictdev-${PROJECT_VERSION}-win64)
+    set(FICTDEV_ZIP_SYSTEM "64-bit Windows")
+    set(FICTDEV_ZIP_BITS "A 64-bit host can load this DLL, a 32-bit one cannot. There is one
+calling convention: the families differ by name only.")
   endif()
+  string(REGEX REPLACE "." "=" FICTDEV_ZIP_RULE "fictdev ${PROJECT_VERSION} for ${FICTDEV_ZIP_SYSTEM}")
+  # What a user reads first, and the licence, at the top of the zip.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/zip-README.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   # The same bytes from every build of a commit: see the two scripts.
   set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-epoch.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible-zip.cmake)

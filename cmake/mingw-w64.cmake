@@ -18,7 +18,10 @@ foreach(tool IN ITEMS gcc g++)
 endforeach()
 set(CMAKE_RC_COMPILER ${FICTDEV_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${FICTDEV_MINGW_PREFIX})
+# The toolchain's own root, and each prefix named by CMAKE_PREFIX_PATH (an
+# unpacked .zip of fictdev's, say) as a root of its own, so that it is
+# searched as it is and not under the toolchain's root.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${FICTDEV_MINGW_PREFIX} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foreign.h"
 #include "platform.h"
 
 // Start of the program's image, defined by the linker.
@@ -98,8 +99,19 @@ bool loadable(const char *path) {
 Library open_library(const char *path) {
   if (!loadable(path)) return nullptr;
   Library library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (!library) set_load_failure(dlerror());
-  return library;
+  if (library) return library;
+  char foreign[200];
+  if (describe_foreign(path, program_name(), foreign, sizeof foreign)) {
+    set_load_failure(foreign);
+    return nullptr;
+  }
+  // The caller names the path: the loader's "PATH: " before its reason would
+  // name it twice.
+  const char *why = dlerror();
+  const size_t n = std::strlen(path);
+  if (why && n > 0 && std::strncmp(why, path, n) == 0 && std::strncmp(why + n, ": ", 2) == 0) why += n + 2;
+  set_load_failure(why);
+  return nullptr;
 }
 
 }  // namespace

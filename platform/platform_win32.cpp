@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foreign.h"
 #include "platform.h"
 
 namespace platform {
@@ -178,6 +179,7 @@ Library load_library(const char *path) {
   const HMODULE library = LoadLibraryA(name);
   const DWORD code = GetLastError();
   SetErrorMode(previous);
+  if (!library && describe_foreign(name, program_name(), load_failure, sizeof load_failure)) return nullptr;
   if (!library) {
     char message[400] = "";
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
@@ -186,6 +188,13 @@ Library load_library(const char *path) {
       message[--n] = '\0';
     for (char *p = message; *p; ++p)
       if (*p == '\r' || *p == '\n') *p = ' ';
+    // The message's place for the file name is left empty by the system
+    // ("Bad EXE format for %1"): the caller names the path.
+    for (char *p; (p = std::strstr(message, "%1")) != nullptr;) std::memmove(p, p + 2, std::strlen(p + 2) + 1);
+    n = static_cast<DWORD>(std::strlen(message));
+    while (n > 0 && (message[n - 1] == ' ' || message[n - 1] == '.')) message[--n] = '\0';
+    if (n > 4 && std::strcmp(message + n - 4, " for") == 0) message[n -= 4] = '\0';
+    while (n > 0 && message[0] == ' ') std::memmove(message, message + 1, n--);
     if (n > 0) {
       std::snprintf(load_failure, sizeof load_failure, "%s (error %lu)", message, static_cast<unsigned long>(code));
     } else {

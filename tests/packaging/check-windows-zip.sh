@@ -22,7 +22,9 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 root=$work/unpacked/$name
 
-expected="bin/fictcall.exe
+expected="LICENSE.txt
+README.txt
+bin/fictcall.exe
 bin/fictcheck.exe
 bin/fictdev.dll
 include/fictdev.h
@@ -38,6 +40,8 @@ share/man/man1/fictcheck.1"
 expect_same "files in the zip" "$expected" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 cmp "$source/include/fictdev.h" "$root/include/fictdev.h"
 cmp "$def" "$root/lib/fictdev.def"
+cmp "$source/LICENSE" "$root/LICENSE.txt"
+grep -q "^  fictcall.exe fictdev.dll stdsa 100 0 " "$root/README.txt" || fail "README.txt shows no first command"
 
 # Nothing but Windows' own DLLs: the C++ runtime and winpthread are inside.
 for image in bin/fictdev.dll bin/fictcall.exe bin/fictcheck.exe; do
@@ -95,4 +99,17 @@ if [ -x "$clang" ]; then
 else
   echo "no clang: the hosts are built by $cc only"
 fi
+# A CMake host finds the unpacked zip through CMAKE_PREFIX_PATH alone, under
+# the project's toolchain file, as docs/windows.md tells.
+case $name in
+  *-win32) toolchain=$source/cmake/mingw-w64-i686.cmake ;;
+  *) toolchain=$source/cmake/mingw-w64-x86_64.cmake ;;
+esac
+cmake -S "$source/tests/consumer" -B "$work/with-cmake" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_PREFIX_PATH="$root" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/with-cmake.log" 2>&1 \
+  && cmake --build "$work/with-cmake" >>"$work/with-cmake.log" 2>&1 || { cat "$work/with-cmake.log"; fail "CMake host"; }
+expect_same "fictdev_DIR of the CMake host" "fictdev_DIR:PATH=$root/lib/cmake/fictdev" \
+  "$(grep -h '^fictdev_DIR:' "$work/with-cmake/CMakeCache.txt")"
+cp "$work/with-cmake/consumer_c.exe" "$hosts/cmake-host.exe"
+expect_same "CMake host" "$linked_ok" "$(cd "$hosts" && run ./cmake-host.exe | tr -d '\r')"
 echo "the zip holds what a user needs"

@@ -9,7 +9,7 @@ build_and_run_consumer() {
   libdir=$(dirname "$(find "$root" -name 'libfictdev.so.1' -print -quit)")
   local -a cmake_args=() make_args=() emulator=()
   if [ -n "${consumer_toolchain:-}" ]; then
-    cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$consumer_toolchain" -DCMAKE_FIND_ROOT_PATH="$root")
+    cmake_args=(-DCMAKE_TOOLCHAIN_FILE="$consumer_toolchain")
     make_args=(CC="$consumer_cc" CXX="$consumer_cxx")
     emulator=("${consumer_emulator[@]}")
   fi
