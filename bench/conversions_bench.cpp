@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "exerciser_adapter.h"
 #include "numeric/wide.h"
+#include "realtext.h"
 #include "summary.h"
 #include "textconv.h"
 
@@ -530,18 +530,17 @@ void register_std_pairs() {
                              [](double x) { return written<32>(std_double_to_text, x); }, decimal_of); },
       [](double x) { char b[textconv::kDoubleTextSize]; benchmark::DoNotOptimize(textconv::double_to_text(x, b)); benchmark::ClobberMemory(); },
       [](double x) { char b[32]; benchmark::DoNotOptimize(std_double_to_text(x, b)); benchmark::ClobberMemory(); });
-  if (!exerciser_adapter::kBound) return;
   add_pair<std::string_view>(
       "parse_real", "ours_on_from_chars_inputs", "from_chars", &decimal_texts_std,
-      [] { return check_same(decimal_texts_std, [](std::string_view t) { double v = 0; exerciser_adapter::parse_real(t.data(), '.', &v); return text_of_double(v); },
+      [] { return check_same(decimal_texts_std, [](std::string_view t) { double v = 0; realtext::parse_real(t.data(), '.', &v); return text_of_double(v); },
                              [](std::string_view t) { return text_of_double(std_text_to_double(t)); }, quoted); },
-      [](std::string_view t) { double v; benchmark::DoNotOptimize(exerciser_adapter::parse_real(t.data(), '.', &v)); benchmark::DoNotOptimize(v); },
+      [](std::string_view t) { double v; benchmark::DoNotOptimize(realtext::parse_real(t.data(), '.', &v)); benchmark::DoNotOptimize(v); },
       [](std::string_view t) { benchmark::DoNotOptimize(std_text_to_double(t)); });
   add_pair<double>(
       "format_real", "ours", "to_chars_scientific17", &reals,
-      [] { return check_same(reals, [](double x) { return written<exerciser_adapter::kRealTextSize>([](double y, char *o) { return exerciser_adapter::format_real(y, '.', o); }, x); },
+      [] { return check_same(reals, [](double x) { return written<realtext::kRealTextSize>([](double y, char *o) { return realtext::format_real(y, '.', o); }, x); },
                              [](double x) { return written<40>([](double y, char *o) { return std_format_real(y, '.', o); }, x); }, decimal_of); },
-      [](double x) { char b[exerciser_adapter::kRealTextSize]; benchmark::DoNotOptimize(exerciser_adapter::format_real(x, '.', b)); benchmark::ClobberMemory(); },
+      [](double x) { char b[realtext::kRealTextSize]; benchmark::DoNotOptimize(realtext::format_real(x, '.', b)); benchmark::ClobberMemory(); },
       [](double x) { char b[40]; benchmark::DoNotOptimize(std_format_real(x, '.', b)); benchmark::ClobberMemory(); });
 }
 
@@ -566,21 +565,16 @@ void register_pairs() {
       [](double x) { char b[textconv::kDoubleTextSize]; benchmark::DoNotOptimize(textconv::double_to_text(x, b)); benchmark::ClobberMemory(); },
       [](double x) { char b[32]; benchmark::DoNotOptimize(c_double_to_text(x, b)); benchmark::ClobberMemory(); });
 
-  if (!exerciser_adapter::kBound) {
-    std::fprintf(stderr, "The exerciser's parse_real and format_real are not bound in this build "
-                         "(bench/exerciser_adapter.h): their cases are left out.\n");
-    return;
-  }
   add_pair<const char *>(
       "parse_real", "ours", "strtod", &decimal_text_ptrs,
-      [] { return check_reads(decimal_texts, [](const char *t, double *v) { return exerciser_adapter::parse_real(t, '.', v); }); },
-      [](const char *t) { double v; benchmark::DoNotOptimize(exerciser_adapter::parse_real(t, '.', &v)); benchmark::DoNotOptimize(v); },
+      [] { return check_reads(decimal_texts, [](const char *t, double *v) { return realtext::parse_real(t, '.', v) == realtext::Parse::Ok; }); },
+      [](const char *t) { double v; benchmark::DoNotOptimize(realtext::parse_real(t, '.', &v)); benchmark::DoNotOptimize(v); },
       [](const char *t) { double v; benchmark::DoNotOptimize(c_parse_real(t, '.', &v)); benchmark::DoNotOptimize(v); });
   add_pair<double>(
       "format_real", "ours", "snprintf_17e", &reals,
-      [] { return check_writes(reals, [](double x, char *o) { return exerciser_adapter::format_real(x, '.', o); },
+      [] { return check_writes(reals, [](double x, char *o) { return realtext::format_real(x, '.', o); },
                                [](double x, char *o) { return c_format_real(x, '.', o); }); },
-      [](double x) { char b[exerciser_adapter::kRealTextSize]; benchmark::DoNotOptimize(exerciser_adapter::format_real(x, '.', b)); benchmark::ClobberMemory(); },
+      [](double x) { char b[realtext::kRealTextSize]; benchmark::DoNotOptimize(realtext::format_real(x, '.', b)); benchmark::ClobberMemory(); },
       [](double x) { char b[40]; benchmark::DoNotOptimize(c_format_real(x, '.', b)); benchmark::ClobberMemory(); });
 }
 

@@ -10,18 +10,10 @@ if(NOT fictdev_dlltool)
   find_program(fictdev_dlltool NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
 endif()
 
-set(fictdev_import_def ${CMAKE_CURRENT_BINARY_DIR}/fictdev-import.def)
-set(fictdev_header ${PROJECT_SOURCE_DIR}/include/fictdev.h)
-add_custom_command(
-  OUTPUT ${fictdev_import_def}
-  COMMAND ${CMAKE_COMMAND} -DHEADER=${fictdev_header} -DOUTPUT=${fictdev_import_def}
-          -DLIBRARY=$<TARGET_FILE_NAME:fictdev>
-          -P ${PROJECT_SOURCE_DIR}/cmake/decorated-def.cmake
-  DEPENDS ${fictdev_header} ${PROJECT_SOURCE_DIR}/cmake/decorated-def.cmake
-  COMMENT "Listing the decorated names of the public header"
-  VERBATIM)
-add_custom_target(fictdev_import_def DEPENDS ${fictdev_import_def})
-add_dependencies(fictdev fictdev_import_def)
+# The decorated list is checked in beside the export list, and checked
+# against the interface table as they are.
+set(fictdev_import_def ${PROJECT_SOURCE_DIR}/apparatus/fictdev-import.def)
+set_property(TARGET fictdev APPEND PROPERTY LINK_DEPENDS ${fictdev_import_def})
 
 # One commit, one import library: its members' names get a fixed prefix, not
 # dlltool's process number, and its symbols the file's name, not its path.

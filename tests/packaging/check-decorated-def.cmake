@@ -1,17 +1,8 @@
 # The decorated list behind the hosts' import library: every name of the
 # library's export list exactly once, each stdcall name with the stack bytes
 # a 32-bit caller pushes for it, cdecl names bare.
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P check-decorated-def.cmake
-set(def ${WORK_DIR}/fictdev-import.def)
-file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(
-  COMMAND ${CMAKE_COMMAND} -DHEADER=${SOURCE_DIR}/include/fictdev.h -DOUTPUT=${def}
-          -DLIBRARY=fictdev.dll -P ${SOURCE_DIR}/cmake/decorated-def.cmake
-  RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the decorated list was not written")
-endif()
-
+#   cmake -DSOURCE_DIR=... -P check-decorated-def.cmake
+set(def ${SOURCE_DIR}/apparatus/fictdev-import.def)
 file(STRINGS ${def} lines)
 list(POP_FRONT lines library exports)
 if(NOT library STREQUAL "LIBRARY fictdev.dll" OR NOT exports STREQUAL "EXPORTS")
