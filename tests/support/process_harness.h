@@ -2,13 +2,19 @@
 //
 // A program is started on this machine, under Wine or under qemu, with its exact command line and
 // environment; its standard output bytes, exit code and signal come back.
+//
 // The build under test starts its programs through FICTDEV_LAUNCHER (its emulator: the Wine or
 // qemu runner), empty for this machine's own build. A program whose file name ends in .exe is a
 // Windows one: it is started through FICTDEV_EXACT_LAUNCHER, which gives it a command line
 // written here byte for byte, as the Windows program splits it itself, and this machine's paths
 // are given to it in Windows form.
 //
-// Placeholders, in command lines, expected texts and patterns, are names in braces: {program}.
+// Placeholders, in command lines, expected texts and patterns, are names in braces, {program};
+// a brace followed by anything else is text.
+//
+// A process test is a GoogleTest program of the native build (fictdev_process_test in
+// tests/CMakeLists.txt); a cross build runs it with its own programs named in the environment
+// (fictdev_native_process_test).
 #pragma once
 
 #include <gtest/gtest.h>
