@@ -79,6 +79,9 @@ Table read_pe(const Bytes &b) {
   const uint32_t pe = b.u32(0x3C);
   if (b.u32(pe) != 0x00004550) return failed("no PE signature");
   const uint64_t coff = pe + 4;
+  const uint16_t machine = b.u16(coff);
+  t.machine = machine == 0x14C ? Machine::kX86 : machine == 0x8664 ? Machine::kX86_64
+            : machine == 0xAA64 ? Machine::kArm64 : Machine::kUnknown;
   const uint16_t section_count = b.u16(coff + 2);
   const uint16_t optional_size = b.u16(coff + 16);
   const uint64_t opt = coff + 20;
@@ -158,6 +161,9 @@ Table read_elf(const Bytes &b) {
   t.format = Format::kElf;
   if (b.u8(5) != 1) return failed("not a little-endian ELF file");  // EI_DATA
   const bool is64 = b.u8(4) == 2;                                      // EI_CLASS
+  const uint16_t machine = b.u16(18);                                  // e_machine
+  t.machine = machine == 3 ? Machine::kX86 : machine == 62 ? Machine::kX86_64
+            : machine == 183 ? Machine::kArm64 : Machine::kUnknown;
   auto word = [&](uint64_t off) { return is64 ? b.u64(off) : b.u32(off); };
   const uint64_t shoff = word(is64 ? 0x28 : 0x20);
   const uint16_t shentsize = b.u16(is64 ? 0x3A : 0x2E);

@@ -18,9 +18,13 @@ struct Export {
 
 enum class Format { kUnknown, kPe, kElf };
 
+// The processor a file is built for.
+enum class Machine { kUnknown, kX86, kX86_64, kArm64 };
+
 struct Table {
   std::string error;  // empty when the file was read
   Format format = Format::kUnknown;
+  Machine machine = Machine::kUnknown;
   std::string image_name;  // PE only: the name in the export directory
   std::vector<Export> exports;        // in the file's own order
   std::vector<std::string> imports;   // DLLs (PE) or DT_NEEDED entries (ELF)

@@ -2,100 +2,36 @@
 // arguments in, its standard output bytes, standard error and exit code out.
 //
 // The program and the libraries are this build's unless FICTCHECK_PROGRAM,
-// FICTCHECK_FICTDEV and FICTCHECK_SWAPPED name another build's;
-// FICTCHECK_LAUNCHER (for example the Wine or qemu runner) is put before the
-// program, and FICTCHECK_CONVENTIONS=measured says that the program measures
-// stdcall and cdecl (32-bit x86). A program whose name ends in .exe is a
-// Windows one: library paths are given to it in Windows form.
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// FICTCHECK_FICTDEV and FICTCHECK_SWAPPED name another build's, which the
+// harness then starts through that build's launcher;
+// FICTCHECK_CONVENTIONS=measured says that the program measures stdcall and
+// cdecl (32-bit x86). The expected files name the library {library}.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "process_args.h"
-
-extern char **environ;
+#include "process_harness.h"
 
 namespace {
 
-using process_args::setting;
+using harness::setting;
 
-const std::string &program() {
-  static const std::string path = setting("FICTCHECK_PROGRAM", FICTCHECK_PATH);
-  return path;
+const harness::Program &program() {
+  static const harness::Program p = harness::Program::of_build(setting("FICTCHECK_PROGRAM", FICTCHECK_PATH));
+  return p;
 }
 
-bool windows() { return process_args::is_windows_program(program()); }
+// A path of this machine as the program takes it.
+std::string path_arg(const std::string &path) { return program().path_arg(path); }
 
-// A path of this machine as a Windows program under Wine names it.
-std::string path_arg(const std::string &path) { return windows() ? process_args::windows_path(path) : path; }
+using harness::Outcome;
 
-struct Outcome {
-  std::string out, err;
-  int exit_code = -1;  // -1 when ended by a signal
-};
-
-// Runs the program with args; the locale is left out of its environment, so
-// that Wine runs it in the one session of the test run's prefix.
+// Runs the program with args, its standard error read too.
 Outcome run(const std::vector<std::string> &args) {
-  std::vector<std::string> argv_words = process_args::words(setting("FICTCHECK_LAUNCHER", ""));
-  argv_words.push_back(program());
-  argv_words.insert(argv_words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &w : argv_words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<char *> envp;
-  for (char **e = environ; *e; ++e)
-    if (!process_args::is_locale_variable(*e)) envp.push_back(*e);
-  envp.push_back(nullptr);
-
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (const int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  Outcome o;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string *into[2] = {&o.out, &o.err};
-  for (int open = 2; open > 0;) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char chunk[65536];
-      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-      if (n > 0) {
-        into[i]->append(chunk, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-  return o;
+  harness::Launch launch{args};
+  launch.capture_err = true;
+  return harness::run(program(), launch);
 }
 
 std::string fictdev() { return setting("FICTCHECK_FICTDEV", FICTDEV_PATH); }
@@ -109,16 +45,13 @@ std::string expected(const std::string &name, const std::string &library, bool c
   if (conventions_differ && setting("FICTCHECK_CONVENTIONS", "") == "measured")
     file_name.insert(file_name.rfind('.'), ".x86-32");
   const std::string file = std::string(FICTCHECK_EXPECTED_DIR) + "/" + file_name;
-  std::ifstream in(file, std::ios::binary);
-  EXPECT_TRUE(in) << file;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = harness::read_file(file);
+  EXPECT_FALSE(text.empty()) << file;
   // In JSON, a Windows path's backslashes are escaped.
   std::string shown;
   const bool json = file_name.size() > 5 && file_name.compare(file_name.size() - 5, 5, ".json") == 0;
   for (const char c : library) shown += json && (c == '\\' || c == '"') ? std::string("\\") + c : std::string(1, c);
-  const std::string mark = "@LIBRARY@";
-  for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), shown);
-  return text;
+  return harness::expand(text, {{"library", shown}});
 }
 
 // The text of a message on standard error, without its line end (CR LF from
