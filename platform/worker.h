@@ -6,8 +6,9 @@
 // never to the supervisor's: what the code in the worker prints is reported
 // as output, placed exactly among the messages, and never blocks it. The supervisor's
 // time limits are its own: nothing the worker does to its signals or timers
-// delays them. Killing a worker kills what it started too (its process group
-// on POSIX systems, its job on Windows).
+// delays them, and the supervisor never loads the code the worker runs.
+// Killing a worker kills what it started too (its process group on POSIX
+// systems, its job on Windows).
 #pragma once
 
 #include <cstddef>
@@ -89,10 +90,11 @@ bool send_message(const void *data, uint32_t size);
 
 // Takes back what code loaded into the worker changed of how the process
 // meets a signal or a crash: on POSIX systems every signal to its default
-// handling and none blocked in the calling thread, so that fault handlers
-// are to be installed again after it; on Windows, the worker's own
-// last-chance handling, which ends the process with the exception's status
-// and no crash dialog or debugger. attach_worker does this once.
+// handling (SIGPIPE ignored: a supervisor that is gone shows as a failed
+// send) and none blocked in the calling thread, so that fault handlers are
+// to be installed again after it; on Windows, the worker's own last-chance
+// handling, which ends the process with the exception's status, without a
+// crash dialog or a debugger's dump. attach_worker does this once.
 void reset_crash_handling();
 
 }  // namespace platform

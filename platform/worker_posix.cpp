@@ -196,6 +196,11 @@ Worker start_worker(const char *program, const char *const *args) {
     std::snprintf(failure, sizeof failure, "the program's own file is unknown");
     return nullptr;
   }
+  // Under an emulator the exec of the emulator succeeds whatever the file.
+  if (access(path.c_str(), X_OK) != 0) {
+    set_failure(path.c_str(), errno);
+    return nullptr;
+  }
   std::vector<std::string> words = emulator_prefix();
   const std::string file = words.empty() ? path : words[0];
   words.push_back(path);
@@ -206,8 +211,11 @@ Worker start_worker(const char *program, const char *const *args) {
     set_failure("pipe", errno);
     return nullptr;
   }
+  out[0] = out[1] = err[0] = err[1] = -1;
   if (!make_stream(&out[0], &out[1]) || !make_stream(&err[0], &err[1])) {
     set_failure("a file for the worker's output", errno);
+    for (int fd : {channel[0], channel[1], report[0], report[1], out[0], out[1], err[0], err[1]})
+      if (fd >= 0) close(fd);
     return nullptr;
   }
   const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);

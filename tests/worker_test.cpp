@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -218,5 +219,77 @@ TEST(Worker, ProgramThatCannotStart) {
 }
 
 TEST(Worker, NotAWorker) { EXPECT_FALSE(platform::attach_worker()); }
+
+// The fixture devices that misbehave in their process, loaded and called in
+// a worker, as the checker will.
+struct DeviceRow {
+  const char *defect;
+  std::vector<std::string> calls;
+  std::vector<std::string> events;  // after "ready"
+  WorkerEnd how;
+  uint32_t posix_code;
+  WorkerEnd windows_how;
+  uint32_t windows_code;
+  // The loader takes an exception of the start-up code for a failed load.
+  bool windows_load_fails = false;
+};
+
+void PrintTo(const DeviceRow &row, std::ostream *out) { *out << row.defect; }
+
+std::vector<std::string> calling(std::vector<std::string> names) {
+  std::vector<std::string> events{"loaded"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    events.push_back("calling " + names[i]);
+    if (i + 1 < names.size()) events.push_back("returned " + names[i]);
+  }
+  return events;
+}
+
+const DeviceRow kDeviceRows[] = {
+    {"banner", {}, {"<output>", "loaded"}, WorkerEnd::Exited, 0, WorkerEnd::Exited, 0},
+    {"startup_hang", {}, {}, WorkerEnd::TimedOut, 0, WorkerEnd::TimedOut, 0},
+    {"startup_fault", {}, {}, WorkerEnd::Signaled, SIGSEGV, WorkerEnd::Exited, 1, true},
+    {"startup_exit", {}, {}, WorkerEnd::Exited, 0, WorkerEnd::Exited, 0},
+    {"exit", {"stdeb"}, calling({"stdeb"}), WorkerEnd::Exited, 0, WorkerEnd::Exited, 0},
+    {"abort", {"stdneb"}, calling({"stdneb"}), WorkerEnd::Signaled, SIGABRT, WorkerEnd::Exited, 3},
+    {"throw", {"stdnsb"}, calling({"stdnsb"}), WorkerEnd::Signaled, SIGABRT, WorkerEnd::Exited, 3},
+    {"thread_exit", {"stdsb"}, calling({"stdsb"}), WorkerEnd::Exited, 0, WorkerEnd::Exited, 0},
+    {"stack", {"crsb"}, calling({"crsb"}), WorkerEnd::Signaled, SIGSEGV, WorkerEnd::Exception, 0xC00000FD},
+    {"crash_logger", {"stdrsb"}, calling({"stdrsb"}), WorkerEnd::Signaled, SIGSEGV, WorkerEnd::Exception,
+     0xC0000005},
+    {"thread_fault", {"sb", "eb"}, calling({"sb", "eb"}), WorkerEnd::Signaled, SIGSEGV, WorkerEnd::Exception,
+     0xC0000005},
+    {"lock", {"csb", "cea"}, calling({"csb", "cea"}), WorkerEnd::TimedOut, 0, WorkerEnd::TimedOut, 0},
+#if !defined(_WIN32)
+    {"segv_blocked", {"stdrsb"}, calling({"stdrsb"}), WorkerEnd::Signaled, SIGSEGV, WorkerEnd::Running, 0},
+    {"alarm_handler", {"cead"}, calling({"cead"}), WorkerEnd::TimedOut, 0, WorkerEnd::Running, 0},
+    {"alarm_blocked", {"cead"}, calling({"cead"}), WorkerEnd::TimedOut, 0, WorkerEnd::Running, 0},
+    {"timer_cancelled", {"cead"}, calling({"cead"}), WorkerEnd::TimedOut, 0, WorkerEnd::Running, 0},
+#endif
+};
+
+class DeviceInWorker : public ::testing::TestWithParam<DeviceRow> {};
+
+TEST_P(DeviceInWorker, EndsAsItsDefectSays) {
+  const DeviceRow &row = GetParam();
+  char path[4096];
+  std::snprintf(path, sizeof path, FICTCHECK_DEVICE_PATTERN, row.defect);
+  std::vector<std::string> args{"load", path};
+  args.insert(args.end(), row.calls.begin(), row.calls.end());
+  const WorkerEnd how = kWindows ? row.windows_how : row.how;
+  const Transcript r = watch(args, how == WorkerEnd::TimedOut ? kHangLimitMs : kLimitMs);
+  std::vector<std::string> events{"ready"};
+  if (kWindows && row.windows_load_fails) {
+    events.push_back("load failed");
+  } else {
+    events.insert(events.end(), row.events.begin(), row.events.end());
+  }
+  EXPECT_EQ(r.events, events);
+  EXPECT_EQ(r.ending.how, how);
+  EXPECT_EQ(r.ending.code, kWindows ? row.windows_code : row.posix_code) << std::hex << r.ending.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, DeviceInWorker, ::testing::ValuesIn(kDeviceRows),
+                         [](const ::testing::TestParamInfo<DeviceRow> &p) { return std::string(p.param.defect); });
 
 }  // namespace

@@ -21,11 +21,18 @@
 //   raise             raises SIGUSR1 (POSIX) without attaching, then exits 0
 //   garble            writes a header no message has to the channel, hangs
 //   big               sends one message of 200000 bytes, exits 0
+//   load PATH NAME... loads the library at PATH and sends "loaded", takes
+//                     the worker's crash handling back, then calls each
+//                     export NAME of a few it knows, between "calling NAME"
+//                     and "returned NAME", and exits 0; "load failed" and
+//                     exit 1 when the library does not load
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform.h"
 #include "worker.h"
 
 #if defined(_WIN32)
@@ -38,6 +45,14 @@
 #  include <signal.h>
 #  include <sys/time.h>
 #  include <unistd.h>
+#endif
+
+#if defined(__i386__)
+#  define S __attribute__((stdcall))
+#  define C __attribute__((cdecl))
+#else
+#  define S
+#  define C
 #endif
 
 namespace {
@@ -83,6 +98,31 @@ void swallow(int) { _exit(0); }
   send(std::to_string(child));
 #endif
   std::exit(0);
+}
+
+// Calls the export name of the interface with channel 0 (cead: 7, which a
+// hanging device never returns from); false for a name it does not know.
+bool call(platform::Library library, const std::string &name) {
+  const platform::Proc proc = platform::resolve(library, name.c_str());
+  if (!proc) return false;
+  if (name == "stdeb" || name == "stdrsb") {
+    reinterpret_cast<int32_t(S *)(int32_t)>(proc)(0);
+  } else if (name == "stdneb" || name == "stdnsb") {
+    reinterpret_cast<const char *(S *)(int32_t)>(proc)(0);
+  } else if (name == "stdsb" || name == "sb") {
+    reinterpret_cast<int32_t(S *)(int32_t, int32_t)>(proc)(1, 0);
+  } else if (name == "eb") {
+    reinterpret_cast<int32_t(S *)(int32_t)>(proc)(0);
+  } else if (name == "crsb" || name == "cea") {
+    reinterpret_cast<int32_t(C *)(int32_t)>(proc)(0);
+  } else if (name == "csb") {
+    reinterpret_cast<int32_t(C *)(int32_t, int32_t)>(proc)(0, 1);
+  } else if (name == "cead") {
+    reinterpret_cast<double(C *)(int32_t)>(proc)(7);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,6 +203,19 @@ int main(int argc, char **argv) {
     if (write(static_cast<int>(channel), bad, sizeof bad) != sizeof bad) return 9;
 #endif
     spin();
+  } else if (action == "load" && argc > 2) {
+    const platform::Library library = platform::load_library(argv[2]);
+    if (!library) {
+      send("load failed");
+      return 1;
+    }
+    send("loaded");
+    platform::reset_crash_handling();
+    for (int i = 3; i < argc; ++i) {
+      send(std::string("calling ") + argv[i]);
+      if (!call(library, argv[i])) return 9;
+      send(std::string("returned ") + argv[i]);
+    }
   } else if (action == "big") {
     std::string text(200000, 'x');
     for (size_t i = 0; i < text.size(); i += 1000) text[i] = static_cast<char>('a' + i / 1000 % 26);
