@@ -308,10 +308,14 @@ void ignore_alarm(int) {}
 #endif
 
 #if defined(DEVICE_DEFECT_STACK)
+// The frame is read after the call returns, so that the call cannot become
+// a loop.
 int32_t deeper(int32_t n) {
   volatile char frame[1024];
   frame[0] = static_cast<char>(n);
-  return n < 0 ? 0 : deeper(n + 1) + frame[0];
+  if (n < 0) return 0;
+  const int32_t below = deeper(n + 1);
+  return below + frame[0];
 }
 #endif
 

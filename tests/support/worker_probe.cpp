@@ -68,10 +68,12 @@ void send(const std::string &text) { platform::send_message(text.data(), static_
   std::exit(0);
 }
 
-int depth(volatile int n) {
+int depth(int n) {
   volatile char frame[4096];
   frame[0] = static_cast<char>(n);
-  return n == -1 ? 0 : depth(n + 1) + frame[0];
+  if (n < 0) return 0;
+  const int below = depth(n + 1);
+  return below + frame[0];
 }
 
 #if defined(_WIN32)
