@@ -87,7 +87,7 @@ void swallow(int) { _exit(0); }
 
 [[noreturn]] void fork_child(const char *self) {
 #if defined(_WIN32)
-  std::string line = std::string("\"") + self + "\" hang";
+  std::string line = std::string("\"") + self + "\" orphan";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -131,6 +131,7 @@ bool call(platform::Library library, const std::string &name) {
 
 int main(int argc, char **argv) {
   const std::string action = argc > 1 ? argv[1] : "";
+  if (action == "orphan") spin();  // the child "fork" starts on Windows
   if (action == "raise") {
 #if !defined(_WIN32)
     raise(SIGUSR1);
