@@ -4,9 +4,10 @@
 // its own (not the worker's standard output), and learns how it ended. The
 // worker's standard output and standard error go to files of their own,
 // never to the supervisor's: what the code in the worker prints is reported
-// as output, placed exactly among the messages, and never blocks it. The supervisor's
-// time limits are its own: nothing the worker does to its signals or timers
-// delays them, and the supervisor never loads the code the worker runs.
+// as output, placed exactly among the messages, and never blocks it. The
+// supervisor's time limits are its own: nothing the worker does to its
+// signals or timers delays them, and the supervisor never loads the code
+// the worker runs.
 // Killing a worker kills what it started too (its process group on POSIX
 // systems, its job on Windows).
 #pragma once
@@ -46,7 +47,8 @@ using Worker = WorkerProcess *;
 // a list ended by a null pointer, the program's name not included. Its
 // standard input is the null device; signals start with their default
 // handling and none blocked. Null when it cannot be started: start_error()
-// says why.
+// says why. On POSIX systems the supervisor must leave SIGCHLD at its
+// default handling, so that a worker's end can be read.
 Worker start_worker(const char *program, const char *const *args);
 const char *start_error();
 
@@ -83,9 +85,11 @@ WorkerEnding stop_worker(Worker worker);
 // its own; false in a program that no start_worker started.
 bool attach_worker();
 
-// Sends one message of size bytes, whatever the code in the worker did to
-// its standard output; false when the supervisor is gone or there is no
-// channel.
+// Sends one message of size bytes (at most 16 MiB; the supervisor takes a
+// longer one for no message), whatever the code in the worker did to its
+// standard output; false when the supervisor is gone or there is no
+// channel. A message of up to 4084 bytes is written in one piece: one sent
+// by a process the worker forked is never mixed into it.
 bool send_message(const void *data, uint32_t size);
 
 // Takes back what code loaded into the worker changed of how the process
