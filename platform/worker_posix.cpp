@@ -150,6 +150,16 @@ std::string own_file() {
   return n > 0 && static_cast<size_t>(n) < sizeof path ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
+// A descriptor above the standard ones: a supervisor with one of them
+// closed would get its number for a pipe, which the child's own standard
+// streams would then take over.
+int high(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return moved;
+}
+
 void set_failure(const char *what, int error) {
   std::snprintf(failure, sizeof failure, "%s: %s", what, std::strerror(error));
 }
@@ -211,6 +221,7 @@ Worker start_worker(const char *program, const char *const *args) {
     set_failure("pipe", errno);
     return nullptr;
   }
+  for (int *fd : {&channel[0], &channel[1], &report[0], &report[1]}) *fd = high(*fd);
   out[0] = out[1] = err[0] = err[1] = -1;
   if (!make_stream(&out[0], &out[1]) || !make_stream(&err[0], &err[1])) {
     set_failure("a file for the worker's output", errno);
@@ -218,7 +229,8 @@ Worker start_worker(const char *program, const char *const *args) {
       if (fd >= 0) close(fd);
     return nullptr;
   }
-  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  for (int *fd : {&out[0], &out[1], &err[0], &err[1]}) *fd = high(*fd);
+  const int null = high(open("/dev/null", O_RDONLY | O_CLOEXEC));
 
   // All the child needs is made before the fork: after it, only system calls.
   std::string setting = std::string(kChannelVariable) + "=" + std::to_string(channel[1]);

@@ -210,6 +210,21 @@ TEST(Worker, SignalsStartAtTheirDefault) {
   EXPECT_EQ(r.ending.how, WorkerEnd::Signaled);
   EXPECT_EQ(r.ending.code, static_cast<uint32_t>(SIGUSR1));
 }
+
+// A supervisor whose standard output and error are closed gets their
+// numbers for descriptors of its own: the worker's channel is neither.
+TEST(Worker, SupervisorWithoutStandardStreams) {
+  const int out = dup(1), err = dup(2);
+  close(1);
+  close(2);
+  const Transcript r = watch({"args", "x"}, kLimitMs);
+  dup2(out, 1);
+  dup2(err, 2);
+  close(out);
+  close(err);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"ready", "x"}));
+  EXPECT_EQ(r.ending.how, WorkerEnd::Exited);
+}
 #endif
 
 TEST(Worker, ProgramThatCannotStart) {
