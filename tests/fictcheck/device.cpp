@@ -17,13 +17,54 @@
 //   X87           rsad leaves a value on the x87 stack (32-bit x86)
 //   DECORATED     stdnea is exported as stdnea@4 (Windows)
 //
+// and for each way a library can misbehave in its process:
+//
+//   EXIT            stdeb calls exit(0)
+//   ABORT           stdneb calls abort()
+//   THROW           stdnsb lets a C++ exception escape
+//   THREAD_EXIT     stdsb ends its thread (pthread_exit, ExitThread)
+//   STACK           crsb overflows its stack
+//   ALARM_HANDLER   cead installs a SIGALRM handler of its own, then never
+//                   returns for channel 7 (POSIX)
+//   ALARM_BLOCKED   cead blocks SIGALRM, then never returns for channel 7
+//                   (POSIX)
+//   TIMER_CANCELLED cead cancels the interval timer, then never returns for
+//                   channel 7 (POSIX)
+//   CRASH_LOGGER    a crash handler installed at load, which logs to
+//                   standard error and hands the fault back; stdrsb faults
+//   SEGV_BLOCKED    SIGSEGV blocked at load; stdrsb faults (POSIX)
+//   THREAD_FAULT    sb starts a thread that faults during the next call of
+//                   eb, which waits for it
+//   FORK            ceb forks a child that returns from it too (POSIX)
+//   BANNER          prints a banner to standard output at load
+//   STARTUP_HANG    its start-up code never returns
+//   STARTUP_FAULT   its start-up code faults
+//   STARTUP_EXIT    its start-up code calls exit(0)
+//   LOCK            csb returns holding the lock every export takes, so
+//                   that the next call never returns
+//
 // The apparatus: analog inputs 0-3 reading 100 + 7 c and 2.5 c - 0.125,
 // analog outputs 0 and 1 with gains 3 (the whole 32-bit product kept) and
 // 0.75, binary inputs 0-2 reading 1, 0, 1, binary outputs 0-3; any other
 // channel gives -777 (-777.0, the empty name).
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <windows.h>
+#else
+#  include <pthread.h>
+#  include <signal.h>
+#  include <sys/time.h>
+#  include <unistd.h>
+#endif
 
 #include "numeric/numeric.h"
 #include "textconv.h"
@@ -60,6 +101,24 @@
 
 namespace {
 
+#if defined(DEVICE_DEFECT_LOCK)
+// Taken by each export for the length of its call.
+volatile bool locked = false;
+void take_lock() {
+  while (__atomic_exchange_n(&locked, true, __ATOMIC_ACQUIRE)) {
+  }
+}
+struct Locked {
+  Locked() { take_lock(); }
+  ~Locked() { __atomic_store_n(&locked, false, __ATOMIC_RELEASE); }
+};
+#  define GUARD Locked held
+#else
+#  define GUARD \
+    do {       \
+    } while (false)
+#endif
+
 constexpr int32_t kInvalid = -777;
 constexpr double kInvalidReal = -777.0;
 
@@ -69,29 +128,53 @@ int32_t analog_out[2];
 double analog_out_real[2];
 int32_t binary_out[4];
 
-int32_t ea_(int32_t c) { return in(c, 3) ? 100 + 7 * c : kInvalid; }
-double ead_(int32_t c) { return in(c, 3) ? 2.5 * c - 0.125 : kInvalidReal; }
+int32_t ea_(int32_t c) {
+  GUARD;
+  return in(c, 3) ? 100 + 7 * c : kInvalid;
+}
+double ead_(int32_t c) {
+  GUARD;
+  return in(c, 3) ? 2.5 * c - 0.125 : kInvalidReal;
+}
 int32_t sa_(int32_t v, int32_t c) {
+  GUARD;
   if (!in(c, 1)) return kInvalid;
   analog_out[c] = static_cast<int32_t>(static_cast<uint32_t>(v) * 3u);
   return analog_out[c];
 }
-int32_t rsa_(int32_t c) { return in(c, 1) ? analog_out[c] : kInvalid; }
+int32_t rsa_(int32_t c) {
+  GUARD;
+  return in(c, 1) ? analog_out[c] : kInvalid;
+}
 double sad_(double v, int32_t c) {
+  GUARD;
   if (!in(c, 1)) return kInvalidReal;
   analog_out_real[c] = v * 0.75;
   return analog_out_real[c];
 }
-double rsad_(int32_t c) { return in(c, 1) ? analog_out_real[c] : kInvalidReal; }
-int32_t eb_(int32_t c) { return in(c, 2) ? (c == 1 ? 0 : 1) : kInvalid; }
+double rsad_(int32_t c) {
+  GUARD;
+  return in(c, 1) ? analog_out_real[c] : kInvalidReal;
+}
+int32_t eb_(int32_t c) {
+  GUARD;
+  return in(c, 2) ? (c == 1 ? 0 : 1) : kInvalid;
+}
 int32_t sb_(int32_t v, int32_t c) {
+  GUARD;
   if (!in(c, 3)) return kInvalid;
   binary_out[c] = v;
   return v;
 }
-int32_t rsb_(int32_t c) { return in(c, 3) ? binary_out[c] : kInvalid; }
+int32_t rsb_(int32_t c) {
+  GUARD;
+  return in(c, 3) ? binary_out[c] : kInvalid;
+}
 
-const char *name(const char *const *names, int32_t count, int32_t c) { return in(c, count - 1) ? names[c] : ""; }
+const char *name(const char *const *names, int32_t count, int32_t c) {
+  GUARD;
+  return in(c, count - 1) ? names[c] : "";
+}
 const char *const kNea[] = {"Eingang A0", "Eingang A1", "Eingang A2", "Eingang A3"};
 const char *const kNead[] = {"E. A0", "E. A1", "E. A2", "E. A3"};
 const char *const kNsa[] = {"Ausgang A0", "Ausgang A1"};
@@ -104,8 +187,14 @@ const char *nsa_(int32_t c) { return name(kNsa, 2, c); }
 const char *nsad_(int32_t c) { return name(kNsad, 2, c); }
 const char *neb_(int32_t c) { return name(kNeb, 3, c); }
 const char *nsb_(int32_t c) { return name(kNsb, 4, c); }
-const char *titre_() { return "Pr\xFC" "fger\xE4t (Dritthersteller)"; }
-const char *detail_() { return "ein Ger\xE4t eines anderen Herstellers"; }
+const char *titre_() {
+  GUARD;
+  return "Pr\xFC" "fger\xE4t (Dritthersteller)";
+}
+const char *detail_() {
+  GUARD;
+  return "ein Ger\xE4t eines anderen Herstellers";
+}
 
 int32_t round_(double x) { return numeric::round_to_int32_or_indefinite(x); }
 int32_t to_int(const char *t) { return textconv::text_to_int(t); }
@@ -132,6 +221,104 @@ const char *real_result(char (&buffer)[N], double x) {
 char stdeadstr_text[20], stdsadstr_text[20], stdebstr_text[20], stdsbstr_text[20];
 char ceadstr_text[30], csadstr_text[30], cebstr_text[10], csbstr_text[20];
 
+[[maybe_unused]] volatile uintptr_t nowhere = 16;
+[[maybe_unused]] volatile bool for_ever = true;
+
+[[maybe_unused]] void pause_ms(unsigned ms) {
+#if defined(_WIN32)
+  Sleep(ms);
+#else
+  usleep(ms * 1000u);
+#endif
+}
+
+#if defined(DEVICE_DEFECT_CRASH_LOGGER)
+constexpr char kCrashLogged[] = "Dritthersteller: Absturz protokolliert\n";
+#  if defined(_WIN32)
+LONG WINAPI log_crash(EXCEPTION_POINTERS *) {
+  DWORD written;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kCrashLogged, sizeof kCrashLogged - 1, &written, nullptr);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+#  else
+// Hands the fault back: executed again, it ends the process.
+void log_crash(int number) {
+  const ssize_t written = write(2, kCrashLogged, sizeof kCrashLogged - 1);
+  (void)written;
+  signal(number, SIG_DFL);
+}
+#  endif
+#endif
+
+#if defined(DEVICE_DEFECT_BANNER) || defined(DEVICE_DEFECT_STARTUP_HANG) || defined(DEVICE_DEFECT_STARTUP_FAULT) || \
+    defined(DEVICE_DEFECT_STARTUP_EXIT) || defined(DEVICE_DEFECT_CRASH_LOGGER) || defined(DEVICE_DEFECT_SEGV_BLOCKED)
+__attribute__((constructor)) void at_load() {
+#  if defined(DEVICE_DEFECT_BANNER)
+  std::fputs("Dritthersteller-Treiber 1.0\n", stdout);
+  std::fflush(stdout);
+#  elif defined(DEVICE_DEFECT_STARTUP_HANG)
+  while (for_ever) {
+  }
+#  elif defined(DEVICE_DEFECT_STARTUP_FAULT)
+  *reinterpret_cast<volatile int32_t *>(nowhere) = 1;
+#  elif defined(DEVICE_DEFECT_STARTUP_EXIT)
+  std::exit(0);
+#  elif defined(DEVICE_DEFECT_CRASH_LOGGER) && defined(_WIN32)
+  SetUnhandledExceptionFilter(log_crash);
+#  elif defined(DEVICE_DEFECT_CRASH_LOGGER)
+  for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) signal(number, log_crash);
+#  elif defined(DEVICE_DEFECT_SEGV_BLOCKED)
+  sigset_t segv;
+  sigemptyset(&segv);
+  sigaddset(&segv, SIGSEGV);
+  sigprocmask(SIG_BLOCK, &segv, nullptr);
+#  endif
+}
+#endif
+
+#if defined(DEVICE_DEFECT_THREAD_FAULT)
+volatile bool released = false;
+bool started = false;
+void fault_when_released() {
+  while (!released) pause_ms(1);
+  *reinterpret_cast<volatile int32_t *>(nowhere) = 1;
+}
+#  if defined(_WIN32)
+DWORD WINAPI faulting_thread(void *) {
+  fault_when_released();
+  return 0;
+}
+void start_faulting_thread() {
+  if (HANDLE thread = CreateThread(nullptr, 0, faulting_thread, nullptr, 0, nullptr)) CloseHandle(thread);
+}
+#  else
+void *faulting_thread(void *) {
+  fault_when_released();
+  return nullptr;
+}
+void start_faulting_thread() {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, faulting_thread, nullptr) == 0) pthread_detach(thread);
+}
+#  endif
+#endif
+
+#if defined(DEVICE_DEFECT_ALARM_HANDLER)
+void ignore_alarm(int) {}
+#endif
+
+#if defined(DEVICE_DEFECT_STACK)
+// The frame is read after the call returns, so that the call cannot become
+// a loop.
+int32_t deeper(int32_t n) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(n);
+  if (n < 0) return 0;
+  const int32_t below = deeper(n + 1);
+  return below + frame[0];
+}
+#endif
+
 }  // namespace
 
 EXPORT(int32_t, S, ea, (int32_t c)) { return ea_(c); }
@@ -152,9 +339,29 @@ __asm__(".text\n.globl _rsad\n_rsad:\n  pushl 4(%esp)\n  call _device_rsad\n  ad
 #else
 EXPORT(double, S, rsad, (int32_t c)) { return rsad_(c); }
 #endif
+#if defined(DEVICE_DEFECT_THREAD_FAULT)
+EXPORT(int32_t, S, eb, (int32_t c)) {
+  if (started) {
+    released = true;
+    pause_ms(2000);
+  }
+  return eb_(c);
+}
+#else
 EXPORT(int32_t, S, eb, (int32_t c)) { return eb_(c); }
+#endif
 EXPORT(const char *, S, neb, (int32_t c)) { return neb_(c); }
+#if defined(DEVICE_DEFECT_THREAD_FAULT)
+EXPORT(int32_t, S, sb, (int32_t v, int32_t c)) {
+  if (!started) {
+    started = true;
+    start_faulting_thread();
+  }
+  return sb_(v, c);
+}
+#else
 EXPORT(int32_t, S, sb, (int32_t v, int32_t c)) { return sb_(v, c); }
+#endif
 EXPORT(const char *, S, nsb, (int32_t c)) { return nsb_(c); }
 EXPORT(int32_t, S, rsb, (int32_t c)) { return rsb_(c); }
 EXPORT(const char *, S, titre, ()) { return titre_(); }
@@ -179,11 +386,31 @@ EXPORT(int32_t, S, stdrsa, (int32_t c)) { return rsa_(c); }
 EXPORT(double, S, stdsad, (double v, int32_t c)) { return sad_(v, c); }
 EXPORT(const char *, S, stdnsad, (int32_t c)) { return nsad_(c); }
 EXPORT(double, S, stdrsad, (int32_t c)) { return rsad_(c); }
+#if defined(DEVICE_DEFECT_EXIT)
+EXPORT(int32_t, S, stdeb, (int32_t)) { std::exit(0); }
+#else
 EXPORT(int32_t, S, stdeb, (int32_t c)) { return eb_(c); }
+#endif
+#if defined(DEVICE_DEFECT_ABORT)
+EXPORT(const char *, S, stdneb, (int32_t)) { std::abort(); }
+#else
 EXPORT(const char *, S, stdneb, (int32_t c)) { return neb_(c); }
+#endif
+#if defined(DEVICE_DEFECT_THREAD_EXIT) && defined(_WIN32)
+EXPORT(int32_t, S, stdsb, (int32_t, int32_t)) { ExitThread(0); }
+#elif defined(DEVICE_DEFECT_THREAD_EXIT)
+EXPORT(int32_t, S, stdsb, (int32_t, int32_t)) { pthread_exit(nullptr); }
+#else
 EXPORT(int32_t, S, stdsb, (int32_t v, int32_t c)) { return sb_(v, c); }
+#endif
+#if defined(DEVICE_DEFECT_THROW)
+EXPORT(const char *, S, stdnsb, (int32_t c)) { throw std::string("Kanal ") + static_cast<char>('0' + (c & 7)); }
+#else
 EXPORT(const char *, S, stdnsb, (int32_t c)) { return nsb_(c); }
-#if defined(DEVICE_DEFECT_FAULT)
+#endif
+#if defined(DEVICE_DEFECT_CRASH_LOGGER) || defined(DEVICE_DEFECT_SEGV_BLOCKED)
+EXPORT(int32_t, S, stdrsb, (int32_t)) { return *reinterpret_cast<volatile int32_t *>(nowhere); }
+#elif defined(DEVICE_DEFECT_FAULT)
 volatile uintptr_t unmapped = 16;
 EXPORT(int32_t, S, stdrsb, (int32_t)) { return *reinterpret_cast<volatile int32_t *>(unmapped); }
 #else
@@ -205,6 +432,28 @@ EXPORT(double, C, cead, (int32_t c)) {
   }
   return ead_(c);
 }
+#elif defined(DEVICE_DEFECT_ALARM_HANDLER) || defined(DEVICE_DEFECT_ALARM_BLOCKED) || \
+    defined(DEVICE_DEFECT_TIMER_CANCELLED)
+EXPORT(double, C, cead, (int32_t c)) {
+  if (c == 7) {
+#  if defined(DEVICE_DEFECT_ALARM_HANDLER)
+    struct sigaction own {};
+    own.sa_handler = ignore_alarm;
+    sigaction(SIGALRM, &own, nullptr);
+#  elif defined(DEVICE_DEFECT_ALARM_BLOCKED)
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+#  else
+    struct itimerval off {};
+    setitimer(ITIMER_REAL, &off, nullptr);
+#  endif
+    while (for_ever) {
+    }
+  }
+  return ead_(c);
+}
 #else
 EXPORT(double, C, cead, (int32_t c)) { return ead_(c); }
 #endif
@@ -223,17 +472,37 @@ EXPORT(double, C, csad, (int32_t c, double v)) { return sad_(v, c); }
 #endif
 EXPORT(const char *, C, cnsad, (int32_t c)) { return nsad_(c); }
 EXPORT(double, C, crsad, (int32_t c)) { return rsad_(c); }
+#if defined(DEVICE_DEFECT_FORK)
+EXPORT(int32_t, C, ceb, (int32_t c)) {
+  fork();
+  return eb_(c);
+}
+#else
 EXPORT(int32_t, C, ceb, (int32_t c)) { return eb_(c); }
+#endif
 #if defined(DEVICE_DEFECT_NAMED)
 EXPORT(const char *, C, cneb, (int32_t c)) { return in(c, 2) ? neb_(c) : "Eingang B?"; }
 #else
 EXPORT(const char *, C, cneb, (int32_t c)) { return neb_(c); }
 #endif
+#if defined(DEVICE_DEFECT_LOCK)
+// Forgets to give the lock back.
+EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) {
+  const int32_t result = sb_(v, c);
+  take_lock();
+  return result;
+}
+#else
 EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) { return sb_(v, c); }
+#endif
 #if !defined(DEVICE_DEFECT_MISSING)
 EXPORT(const char *, C, cnsb, (int32_t c)) { return nsb_(c); }
 #endif
+#if defined(DEVICE_DEFECT_STACK)
+EXPORT(int32_t, C, crsb, (int32_t c)) { return deeper(c); }
+#else
 EXPORT(int32_t, C, crsb, (int32_t c)) { return rsb_(c); }
+#endif
 EXPORT(const char *, C, ctitre, ()) { return titre_(); }
 #if defined(DEVICE_DEFECT_UNTERMINATED)
 char endless[5000];
