@@ -2,6 +2,11 @@
 # Runs a Windows program under Wine: wine-run.sh DEFAULT-PREFIX PROGRAM [ARGS...]
 # WINEPREFIX and WINEDEBUG from the environment win over the defaults.
 #
+# A 64-bit image is started by Wine's 64-bit loader, wine64 (in /usr/lib/wine
+# on Debian). Debian's wine is the 32-bit loader: it hands a 64-bit image on
+# to wine64, a step that now and then fails under load ("ShellExecuteEx
+# failed: Internal error").
+#
 # Wine keeps the settings of the locale it takes from LANG and LC_* in the
 # prefix's registry, which all processes of a session share: programs under
 # different locales running at once would read each other's. A run whose
@@ -39,4 +44,12 @@ mkdir -p "$WINEPREFIX"
   echo "wine-run.sh: cannot set up Wine in $WINEPREFIX" >&2
   exit 1
 }
-exec wine "$@"
+
+# The machine field of the PE header, at the offset that the MZ header holds.
+loader=wine
+pe=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || pe=
+if [ -n "$pe" ] && [ "$(od -An -tx1 -j"$pe" -N6 "$1" 2>/dev/null | tr -d ' ')" = 504500006486 ]; then
+  loader=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  [ -x "$loader" ] || { echo "wine-run.sh: $1 is a 64-bit image, and there is no wine64 to start it" >&2; exit 1; }
+fi
+exec "$loader" "$@"

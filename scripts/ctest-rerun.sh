@@ -1,5 +1,6 @@
 # Sourced by scripts/test: ctest_with_rerun, for the suites that run under an
-# emulator, where a test that fails is run once more.
+# emulator, where a test that fails is run once more; ctest_naming_skips, for
+# a suite whose tests that could not run must not pass unseen.
 #
 #   ctest_with_rerun PRESET [CTEST-ARGUMENTS...]
 #
@@ -47,5 +48,49 @@ ctest_with_rerun() {
     END { finish() }
   ' "$log" >>"$rerun_notes"
   rmdir "$kept" 2>/dev/null || true
+  return $status
+}
+
+#   ctest_naming_skips NAME BUILD [CTEST-ARGUMENTS...]
+#
+# Runs the tests of the build tree BUILD. A test that did not run (one that
+# exited with its SKIP_RETURN_CODE) is named in a warning line appended to
+# $rerun_notes, with the last line of its output, which says why. The status
+# is ctest's.
+ctest_naming_skips() {
+  local name=$1 build=$2
+  shift 2
+  local report
+  report=$(cd "$build" && pwd)/Testing/results.xml
+  rm -f "$report"
+  local status=0
+  ctest --test-dir "$build" --output-junit "$report" "$@" || status=$?
+  [ -f "$report" ] || return $status
+  # One <testcase name="NAME" ... status="notrun"> element a test, holding its
+  # output in <system-out>, escaped.
+  awk -v suite="$name" '
+    function text(s) {
+      gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
+      gsub(/&amp;/, "\\&", s)
+      return s
+    }
+    /<testcase / {
+      test = $0
+      sub(/.*<testcase name="/, "", test)
+      sub(/".*/, "", test)
+      skipped = index($0, "status=\"notrun\"") > 0
+      last = ""
+    }
+    /<system-out>/ { out = 1; sub(/.*<system-out>/, "") }
+    out {
+      line = $0
+      ended = sub(/<\/system-out>.*/, "", line)
+      if (line != "") last = line
+      if (ended) {
+        out = 0
+        if (skipped) printf "warning: %s (%s) did not run: %s\n", text(test), suite, last == "" ? "it gave no reason" : text(last)
+      }
+    }
+  ' "$report" >>"$rerun_notes"
   return $status
 }

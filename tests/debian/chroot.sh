@@ -4,6 +4,8 @@
 # uses. Nothing is installed on this machine itself; each command runs in a
 # mount namespace of its own, so nothing stays mounted when it ends. Needs
 # root.
+#   chroot.sh probe
+#       fails, saying why, where no mount namespace of its own can be had
 #   chroot.sh base BASE
 #       a minimal Debian of this machine's release
 #   chroot.sh build BASE SOURCE DIR JOBS
@@ -27,12 +29,51 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 
+# privately ROOT COMMAND...: COMMAND in a mount namespace of its own, where
+# what it mounts under ROOT is not seen outside. unshare makes the copied
+# mounts private, which it cannot do where the root is no mount point (a
+# chroot, where the kernel allows no user namespace either): there ROOT is
+# bound on itself and the binding made a slave, so that nothing mounted under
+# it leaves the namespace. If the mount that holds ROOT is shared, the binding
+# itself is seen outside while COMMAND runs; unmounting it at the end
+# unmounts it there too.
+privately() {
+  local root=$1
+  shift
+  if [ "$namespace" = private ]; then
+    unshare --mount --propagation private "$@"
+    return
+  fi
+  unshare --mount --propagation unchanged /bin/sh -ec '
+    root=$1; shift
+    mount --bind "$root" "$root"
+    mount --make-rslave "$root"
+    status=0
+    "$@" || status=$?
+    umount -R -l "$root"
+    exit $status' sh "$root" "$@"
+}
+
+# namespace_kind: "private" or "bound" (see privately), or on stderr why
+# neither can be had (an unprivileged container).
+namespace_kind() {
+  local why
+  if why=$(unshare --mount --propagation private true 2>&1); then
+    echo private
+  elif unshare --mount --propagation unchanged true 2>/dev/null; then
+    echo bound
+  else
+    echo "no mount namespace of its own can be had here ($why)" >&2
+    return 1
+  fi
+}
+
 # in_chroot ROOT COMMAND...: a clean environment, and /proc and a pty device
 # of the chroot's own.
 in_chroot() {
   local root=$1
   shift
-  unshare --mount --propagation private /bin/sh -ec '
+  privately "$root" /bin/sh -ec '
     root=$1; shift
     mount -t proc proc "$root/proc"
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" 2>/dev/null || true
@@ -69,8 +110,7 @@ base() {
   remove "$root"
   mkdir -p "$root"
   echo "debootstrap --variant=minbase $release from $mirror"
-  unshare --mount --propagation private \
-    debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.log" 2>&1 ||
+  privately "$root" debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.log" 2>&1 ||
     { tail -n 40 "$root.log"; fail "debootstrap failed"; }
   in_chroot "$root" apt-get update -qq >>"$root.log" 2>&1 || { tail -n 40 "$root.log"; fail "apt-get update failed"; }
   echo "made $root"
@@ -171,7 +211,9 @@ use() {
   ' sh "$version" "$arch" "$triplet"
 }
 
+namespace=$(namespace_kind) || exit 1
 case "$command" in
+  probe) ;;
   base) base "$@" ;;
   build) build "$@" ;;
   user) user "$@" ;;

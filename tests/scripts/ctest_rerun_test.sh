@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# ctest_with_rerun (scripts/ctest-rerun.sh) on a project of its own: a test
+# scripts/ctest-rerun.sh on a project of its own. ctest_with_rerun: a test
 # that fails only its first time is named in a warning line and its first
 # output kept; one that fails every time fails the suite and is named nowhere.
+# ctest_naming_skips: a test that did not run is named with its reason.
 #
 #   ctest_rerun_test.sh SOURCE-DIR
 set -euo pipefail
@@ -19,6 +20,8 @@ add_test(NAME passes COMMAND true)
 add_test(NAME "Flaky/Case.Name/1"
   COMMAND sh -c "if [ -f ${mark} ]; then echo second attempt; else touch ${mark}; echo first attempt; exit 1; fi")
 add_test(NAME always_fails COMMAND sh -c "echo every attempt; exit 1")
+add_test(NAME Skipped.Case COMMAND sh -c "echo looking; echo 'no <chroot> & no \"root\": not run'; exit 77")
+set_tests_properties(Skipped.Case PROPERTIES SKIP_RETURN_CODE 77)
 CMAKE
 cat >CMakePresets.json <<'JSON'
 {
@@ -62,8 +65,22 @@ ctest_with_rerun toy -R passes >run3.out 2>&1 || fail "a passing suite failed"
 [ ! -s "$rerun_notes" ] || fail "notes without a rerun: '$(cat "$rerun_notes")'"
 [ ! -e build/toy/reruns ] || fail "build/toy/reruns left from an earlier run"
 
+# A test that did not run: named with the last line of its output, which
+# says why; the suite passes. One that fails is not named, and fails it.
+: >"$rerun_notes"
+status=0
+ctest_naming_skips toy build/toy -R 'passes|Skipped' >run4.out 2>&1 || status=$?
+[ $status -eq 0 ] || fail "a suite with a skipped test failed (status $status)"
+expected_note='warning: Skipped.Case (toy) did not run: no <chroot> & no "root": not run'
+[ "$(cat "$rerun_notes")" = "$expected_note" ] || fail "notes: '$(cat "$rerun_notes")'"
+: >"$rerun_notes"
+status=0
+ctest_naming_skips toy build/toy -R always_fails >run5.out 2>&1 || status=$?
+[ $status -ne 0 ] || fail "a failing test passed the suite"
+[ ! -s "$rerun_notes" ] || fail "notes for a failing test: '$(cat "$rerun_notes")'"
+
 if [ $failures -ne 0 ]; then
-  for f in run1.out run2.out run3.out; do
+  for f in run1.out run2.out run3.out run4.out run5.out; do
     echo "--- $f"
     cat "$f"
   done
