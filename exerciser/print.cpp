@@ -73,22 +73,51 @@ void put_address(Output &out, uintptr_t address) {
   put_hex(out, address, address > 0xFFFFFFFFu ? 16 : 8);
 }
 
-const char *kind_name(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::ConvertError: return "EConvertError";
-    case FailureKind::Overflow: return "EOverflow";
-    case FailureKind::InvalidOp: return "EInvalidOp";
-    case FailureKind::AccessViolation: return "EAccessViolation";
-    case FailureKind::InOutError: return "EInOutError";
-    case FailureKind::DivByZero: return "EDivByZero";
-    case FailureKind::IntOverflow: return "EIntOverflow";
-    case FailureKind::ZeroDivide: return "EZeroDivide";
-    case FailureKind::Underflow: return "EUnderflow";
-    case FailureKind::Privilege: return "EPrivilege";
-    case FailureKind::IllegalInstruction: return "EIllegalInstruction";
+// Each kind's name in the report, its message when that is a fixed text
+// (null where put_message builds it) and the hardware fault it reports, if
+// any; in the order of FailureKind.
+struct KindText {
+  FailureKind kind;
+  const char *name;
+  const char *message;
+  bool fault_kind;
+  platform::FaultKind fault;
+};
+
+using platform::FaultKind;
+
+constexpr KindText kKinds[] = {
+    {FailureKind::ConvertError, "EConvertError", nullptr, false, {}},
+    {FailureKind::Overflow, "EOverflow", "D\xE9" "bordement flottant", true, FaultKind::Overflow},
+    {FailureKind::InvalidOp, "EInvalidOp", "Op\xE9ration flottante incorrecte", true, FaultKind::InvalidOp},
+    {FailureKind::AccessViolation, "EAccessViolation", nullptr, true, FaultKind::AccessViolation},
+    {FailureKind::InOutError, "EInOutError", nullptr, false, {}},
+    {FailureKind::DivByZero, "EDivByZero", "Division par z\xE9ro", true, FaultKind::DivByZero},
+    {FailureKind::IntOverflow, "EIntOverflow", "D\xE9" "bordement d'entier", true, FaultKind::IntOverflow},
+    {FailureKind::ZeroDivide, "EZeroDivide", "Division flottante par z\xE9ro", true, FaultKind::ZeroDivide},
+    {FailureKind::Underflow, "EUnderflow", "Soupassement flottant", true, FaultKind::Underflow},
+    {FailureKind::Privilege, "EPrivilege", "Instruction privil\xE9gi\xE9" "e", true, FaultKind::Privilege},
+    {FailureKind::IllegalInstruction, "EIllegalInstruction", "Instruction ill\xE9gale", true,
+     FaultKind::IllegalInstruction},
+};
+
+// Every row in its place, and every hardware fault reported by one row.
+constexpr bool kinds_consistent() {
+  for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i)
+    if (static_cast<size_t>(kKinds[i].kind) != i) return false;
+  constexpr FaultKind kFaults[] = {FaultKind::AccessViolation, FaultKind::DivByZero,  FaultKind::IntOverflow,
+                                   FaultKind::Privilege,       FaultKind::IllegalInstruction, FaultKind::ZeroDivide,
+                                   FaultKind::Overflow,        FaultKind::Underflow,  FaultKind::InvalidOp};
+  for (const FaultKind f : kFaults) {
+    int rows = 0;
+    for (const KindText &k : kKinds) rows += k.fault_kind && k.fault == f ? 1 : 0;
+    if (rows != 1) return false;
   }
-  return "";
+  return true;
 }
+static_assert(kinds_consistent(), "kKinds out of step with FailureKind or FaultKind");
+
+const KindText &text_of(FailureKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
 // The messages of the run-time I/O codes; 105 and the rest show their number.
 const char *io_message(int code) {
@@ -104,24 +133,9 @@ const char *io_message(int code) {
   }
 }
 
-// The messages that are fixed texts.
-const char *fixed_message(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::Overflow: return "D\xE9" "bordement flottant";
-    case FailureKind::InvalidOp: return "Op\xE9ration flottante incorrecte";
-    case FailureKind::DivByZero: return "Division par z\xE9ro";
-    case FailureKind::IntOverflow: return "D\xE9" "bordement d'entier";
-    case FailureKind::ZeroDivide: return "Division flottante par z\xE9ro";
-    case FailureKind::Underflow: return "Soupassement flottant";
-    case FailureKind::Privilege: return "Instruction privil\xE9gi\xE9" "e";
-    case FailureKind::IllegalInstruction: return "Instruction ill\xE9gale";
-    default: return nullptr;
-  }
-}
-
 // Writes the message and returns its last byte (0 when empty).
 char put_message(Output &out, const Failure &failure) {
-  if (const char *fixed = fixed_message(failure.kind)) {
+  if (const char *fixed = text_of(failure.kind).message) {
     out.put(fixed);
     return fixed[std::strlen(fixed) - 1];
   }
@@ -184,19 +198,9 @@ void line_end(Output &out) {
 }
 
 Failure from_fault(const platform::Fault &fault) {
-  using platform::FaultKind;
   FailureKind kind = FailureKind::AccessViolation;
-  switch (fault.kind) {
-    case FaultKind::AccessViolation: kind = FailureKind::AccessViolation; break;
-    case FaultKind::DivByZero: kind = FailureKind::DivByZero; break;
-    case FaultKind::IntOverflow: kind = FailureKind::IntOverflow; break;
-    case FaultKind::Privilege: kind = FailureKind::Privilege; break;
-    case FaultKind::IllegalInstruction: kind = FailureKind::IllegalInstruction; break;
-    case FaultKind::ZeroDivide: kind = FailureKind::ZeroDivide; break;
-    case FaultKind::Overflow: kind = FailureKind::Overflow; break;
-    case FaultKind::Underflow: kind = FailureKind::Underflow; break;
-    case FaultKind::InvalidOp: kind = FailureKind::InvalidOp; break;
-  }
+  for (const KindText &k : kKinds)
+    if (k.fault_kind && k.fault == fault.kind) kind = k.kind;
   return Failure{kind, fault.instruction, nullptr, {}, {fault.instruction, fault.address, fault.write}};
 }
 
@@ -207,7 +211,7 @@ void report(Output &out, const Failure &failure) {
   size_t module_length = 0;
   while (module_length < 63 && place.module[module_length] != '\0') ++module_length;
   out.put("Exception ");
-  out.put(kind_name(failure.kind));
+  out.put(text_of(failure.kind).name);
   out.put(" dans le module ");
   out.put(place.module, module_length);
   out.put(" \xE0 ");
