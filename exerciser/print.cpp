@@ -73,49 +73,86 @@ void put_address(Output &out, uintptr_t address) {
   put_hex(out, address, address > 0xFFFFFFFFu ? 16 : 8);
 }
 
+using platform::CallEnd;
+using platform::FaultKind;
+
+// What a kind reports of the system's: nothing (the program's own checks), a
+// hardware fault, or a call that did not return.
+enum class Source : uint8_t { Program, Fault, CallEnd };
+
 // Each kind's name in the report, its message when that is a fixed text
-// (null where put_message builds it) and the hardware fault it reports, if
-// any; in the order of FailureKind.
+// (null where put_message builds it) and what of the system's it reports; in
+// the order of FailureKind.
 struct KindText {
   FailureKind kind;
   const char *name;
   const char *message;
-  bool fault_kind;
-  platform::FaultKind fault;
+  Source source;
+  FaultKind fault;
+  CallEnd end;
 };
 
-using platform::FaultKind;
+constexpr KindText program(FailureKind kind, const char *name, const char *message) {
+  return {kind, name, message, Source::Program, {}, {}};
+}
+constexpr KindText fault(FailureKind kind, const char *name, const char *message, FaultKind fault) {
+  return {kind, name, message, Source::Fault, fault, {}};
+}
+constexpr KindText call_end(FailureKind kind, const char *name, const char *message, CallEnd end) {
+  return {kind, name, message, Source::CallEnd, {}, end};
+}
 
+// Overflow and InvalidOp are both the program's checks and the hardware's.
 constexpr KindText kKinds[] = {
-    {FailureKind::ConvertError, "EConvertError", nullptr, false, {}},
-    {FailureKind::Overflow, "EOverflow", "D\xE9" "bordement flottant", true, FaultKind::Overflow},
-    {FailureKind::InvalidOp, "EInvalidOp", "Op\xE9ration flottante incorrecte", true, FaultKind::InvalidOp},
-    {FailureKind::AccessViolation, "EAccessViolation", nullptr, true, FaultKind::AccessViolation},
-    {FailureKind::InOutError, "EInOutError", nullptr, false, {}},
-    {FailureKind::DivByZero, "EDivByZero", "Division par z\xE9ro", true, FaultKind::DivByZero},
-    {FailureKind::IntOverflow, "EIntOverflow", "D\xE9" "bordement d'entier", true, FaultKind::IntOverflow},
-    {FailureKind::ZeroDivide, "EZeroDivide", "Division flottante par z\xE9ro", true, FaultKind::ZeroDivide},
-    {FailureKind::Underflow, "EUnderflow", "Soupassement flottant", true, FaultKind::Underflow},
-    {FailureKind::Privilege, "EPrivilege", "Instruction privil\xE9gi\xE9" "e", true, FaultKind::Privilege},
-    {FailureKind::IllegalInstruction, "EIllegalInstruction", "Instruction ill\xE9gale", true,
-     FaultKind::IllegalInstruction},
+    program(FailureKind::ConvertError, "EConvertError", nullptr),
+    fault(FailureKind::Overflow, "EOverflow", "D\xE9" "bordement flottant", FaultKind::Overflow),
+    fault(FailureKind::InvalidOp, "EInvalidOp", "Op\xE9ration flottante incorrecte", FaultKind::InvalidOp),
+    fault(FailureKind::AccessViolation, "EAccessViolation", nullptr, FaultKind::AccessViolation),
+    program(FailureKind::InOutError, "EInOutError", nullptr),
+    fault(FailureKind::DivByZero, "EDivByZero", "Division par z\xE9ro", FaultKind::DivByZero),
+    fault(FailureKind::IntOverflow, "EIntOverflow", "D\xE9" "bordement d'entier", FaultKind::IntOverflow),
+    fault(FailureKind::ZeroDivide, "EZeroDivide", "Division flottante par z\xE9ro", FaultKind::ZeroDivide),
+    fault(FailureKind::Underflow, "EUnderflow", "Soupassement flottant", FaultKind::Underflow),
+    fault(FailureKind::Privilege, "EPrivilege", "Instruction privil\xE9gi\xE9" "e", FaultKind::Privilege),
+    fault(FailureKind::IllegalInstruction, "EIllegalInstruction", "Instruction ill\xE9gale",
+          FaultKind::IllegalInstruction),
+    call_end(FailureKind::ProcessExit, "EProcessExit", "Fin du processus demand\xE9" "e par la biblioth\xE8que",
+             CallEnd::ProcessExit),
+    call_end(FailureKind::ThreadExit, "EThreadExit", "Fin du thread demand\xE9" "e par la biblioth\xE8que",
+             CallEnd::ThreadExit),
+    call_end(FailureKind::AbnormalTermination, "EAbnormalTermination", "Arr\xEAt anormal du programme",
+             CallEnd::Abort),
+    call_end(FailureKind::CppException, "ECppException", "Exception C++ non intercept\xE9" "e",
+             CallEnd::CppException),
+    call_end(FailureKind::ExternalException, "EExternalException", nullptr, CallEnd::SystemException),
 };
 
-// Every row in its place, and every hardware fault reported by one row.
+constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
+
+// Every kind has its row in its place, and every fault and every call end is
+// reported by one row.
 constexpr bool kinds_consistent() {
-  for (size_t i = 0; i < sizeof kKinds / sizeof kKinds[0]; ++i)
+  if (static_cast<size_t>(FailureKind::ExternalException) + 1 != kKindCount) return false;
+  for (size_t i = 0; i < kKindCount; ++i)
     if (static_cast<size_t>(kKinds[i].kind) != i) return false;
   constexpr FaultKind kFaults[] = {FaultKind::AccessViolation, FaultKind::DivByZero,  FaultKind::IntOverflow,
                                    FaultKind::Privilege,       FaultKind::IllegalInstruction, FaultKind::ZeroDivide,
                                    FaultKind::Overflow,        FaultKind::Underflow,  FaultKind::InvalidOp};
   for (const FaultKind f : kFaults) {
     int rows = 0;
-    for (const KindText &k : kKinds) rows += k.fault_kind && k.fault == f ? 1 : 0;
+    for (const KindText &k : kKinds) rows += k.source == Source::Fault && k.fault == f ? 1 : 0;
+    if (rows != 1) return false;
+  }
+  constexpr CallEnd kEnds[] = {CallEnd::ProcessExit, CallEnd::ThreadExit, CallEnd::Abort, CallEnd::CppException,
+                               CallEnd::SystemException};
+  for (const CallEnd e : kEnds) {
+    int rows = 0;
+    for (const KindText &k : kKinds) rows += k.source == Source::CallEnd && k.end == e ? 1 : 0;
     if (rows != 1) return false;
   }
   return true;
 }
-static_assert(kinds_consistent(), "kKinds out of step with FailureKind or FaultKind");
+static_assert(kinds_consistent(), "kKinds out of step with FailureKind, FaultKind or CallEnd");
 
 const KindText &text_of(FailureKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
@@ -161,6 +198,10 @@ char put_message(Output &out, const Failure &failure) {
       put_unsigned(out, code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code));
       return '0';
     }
+    case FailureKind::ExternalException:
+      out.put("Exception externe ");
+      put_hex(out, failure.code, 8);
+      return '0';
     default: return 0;
   }
 }
@@ -200,8 +241,17 @@ void line_end(Output &out) {
 Failure from_fault(const platform::Fault &fault) {
   FailureKind kind = FailureKind::AccessViolation;
   for (const KindText &k : kKinds)
-    if (k.fault_kind && k.fault == fault.kind) kind = k.kind;
+    if (k.source == Source::Fault && k.fault == fault.kind) kind = k.kind;
   return Failure{kind, fault.instruction, nullptr, {}, {fault.instruction, fault.address, fault.write}};
+}
+
+Failure from_call_end(CallEnd end, uint32_t code, uintptr_t called) {
+  FailureKind kind = FailureKind::ProcessExit;
+  for (const KindText &k : kKinds)
+    if (k.source == Source::CallEnd && k.end == end) kind = k.kind;
+  Failure failure{kind, called, nullptr, {}};
+  failure.code = code;
+  return failure;
 }
 
 void report(Output &out, const Failure &failure) {
