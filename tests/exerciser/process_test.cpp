@@ -1236,10 +1236,13 @@ std::vector<MisbehaveRow> misbehaviours() {
       only_if(windows(), kWindowsOnly,
               ends("MsvcException", {"stdea"}, "EExternalException", "Exception externe E06D7363.")),
       // the failure path runs none of the library's clean-up code; a normal
-      // run unloads the library, which then runs it
+      // run unloads the library, which then runs it: before the result
+      // buffered for a pipe is written on Windows, at exit on Linux, which
+      // keeps a library with C++ unique symbols loaded
       ends("ExitRunsNoCleanUp", {"ea", "0", "0", "cleanup-prints"}, kProcessExit, kProcessExitMessage),
       MisbehaveRow{"FailureRunsNoCleanUp", {"crsa", "0", "0", "cleanup-prints"}, kAccessMessage, kAccess, true},
-      behaves("NormalRunUnloads", {"titre", "0", "0", "cleanup-prints"}, "titre\r\nclean-up\n"),
+      behaves("NormalRunUnloads", {"titre", "0", "0", "cleanup-prints"},
+              windows() ? "clean-up\ntitre\r\n" : "titre\r\nclean-up\n"),
       // a subnormal result prints the same under flush-to-zero and
       // denormals-are-zero, set at load
       behaves("Subnormal", {"sad", "0", "1e-310"}, "9.99999999999996945E-311\r\n"),
