@@ -13,6 +13,10 @@
 #include "fault.h"
 #include "fpstate.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#  include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -204,7 +208,18 @@ void process_ending() { ended(CallEnd::ProcessExit); }
 
 // The destructor of a key set during the call: it runs when the thread ends
 // inside it.
-void thread_ending(void *) { ended(CallEnd::ThreadExit); }
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
+void thread_ending(void *) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer still marks the guard zones of the frames the thread's
+  // end unwound, below this one, where the report is written.
+  char *const here = static_cast<char *>(__builtin_frame_address(0));
+  __asan_unpoison_memory_region(here - 65536, 65536);
+#endif
+  ended(CallEnd::ThreadExit);
+}
 
 void aborted(int number, siginfo_t *info, void *) {
   // abort() signals its own process; a SIGABRT another process sent ends it

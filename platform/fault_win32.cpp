@@ -214,7 +214,7 @@ void run_watched(void (*body)(void *data), void *data, CallEndAction action) {
   if (!hooked) {
     hooked = true;
     // Run by exit() of the C library the program shares with the library,
-    // before the exit handlers of the library's start-up code.
+    // before the process ends and any library's detach code runs.
     atexit(process_ending);
   }
   // abort() of that C library raises SIGABRT first.

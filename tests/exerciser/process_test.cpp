@@ -1237,8 +1237,8 @@ std::vector<MisbehaveRow> misbehaviours() {
               ends("MsvcException", {"stdea"}, "EExternalException", "Exception externe E06D7363.")),
       // the failure path runs none of the library's clean-up code; a normal
       // run unloads the library, which then runs it: before the result
-      // buffered for a pipe is written on Windows, at exit on Linux, which
-      // keeps a library with C++ unique symbols loaded
+      // buffered for a pipe is written on Windows, at exit elsewhere, where
+      // this library stays loaded until then
       ends("ExitRunsNoCleanUp", {"ea", "0", "0", "cleanup-prints"}, kProcessExit, kProcessExitMessage),
       MisbehaveRow{"FailureRunsNoCleanUp", {"crsa", "0", "0", "cleanup-prints"}, kAccessMessage, kAccess, true},
       behaves("NormalRunUnloads", {"titre", "0", "0", "cleanup-prints"},
