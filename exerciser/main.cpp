@@ -60,13 +60,13 @@ bool to_integer(double x, int32_t *out, Failure *failure) {
 
 // The largest double that rounds to FLT_MAX rather than to infinity is the
 // one below the midpoint FLT_MAX + ulp/2 = 2^128 - 2^103 (a tie rounds up,
-// to the even infinity); comparing magnitudes keeps the floating-point mode
-// out of it.
+// to the even infinity). Magnitudes are compared by their bits, which order
+// as the numbers do: the library may have changed how the hardware compares.
 constexpr double kSingleOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
 static_assert(kSingleOverflow == static_cast<double>(FLT_MAX) + 0x1p103, "midpoint above FLT_MAX");
 
 bool to_single(double x, float *out, Failure *failure) {
-  if (x >= kSingleOverflow || x <= -kSingleOverflow) {
+  if ((numeric::bits_of(x) & ~numeric::kSignBit) >= numeric::bits_of(kSingleOverflow)) {
     *failure = {FailureKind::Overflow, site(to_single), nullptr, {}};
     return false;
   }
@@ -99,24 +99,58 @@ bool compute_args(Run &run, const Command &command, Arg args[2], Failure *failur
   return true;
 }
 
-bool dispatch(Run &run, const Command &command, Failure *failure) {
-  Arg args[2] = {};
-  if (!compute_args(run, command, args, failure)) return false;
-  // Only the export of the command that runs is looked up: all 72 names cost
-  // a run more than loading the library does.
-  const commands::Export fn = platform::resolve(run.library, commands::kBindingNames[command.binding]);
-  if (!fn) {
-    // Reported as the call through it faults: at address 0, reading it.
-    *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}, {0, 0, false}};
-    return false;
-  }
-  const commands::Value result = commands::call(command, fn, args);
-  switch (command.result) {
+// The call and the printing of its result, which the library's text needs
+// before any further call.
+struct Call {
+  Run *run;
+  const Command *command;
+  commands::Export fn;
+  Arg args[2];
+};
+
+void call_and_print(void *data) {
+  Call &call = *static_cast<Call *>(data);
+  Run &run = *call.run;
+  const commands::Value result = commands::call(*call.command, call.fn, call.args);
+  switch (call.command->result) {
     case commands::Kind::Integer: print::integer(run.out, result.integer); break;
     case commands::Kind::Text: print::text(run.out, result.text); break;
     case commands::Kind::Real: print::real(run.out, result.real, run.separator); break;
   }
   print::line_end(run.out);
+}
+
+// The output a report from a handler goes to, and the export under way.
+print::Output *fault_output = nullptr;
+uintptr_t called_export = 0;
+
+// A call that ended the process or its thread, aborted or threw fails the run
+// like any failure, from wherever the system noticed.
+[[noreturn]] void report_call_end(platform::CallEnd end, uint32_t code) {
+  print::report(*fault_output, print::from_call_end(end, code, called_export));
+  platform::end_process(1);
+}
+
+// A fault in the library, or in reading what it returned, fails the run like
+// any failure, from the fault handler.
+[[noreturn]] void report_fault(const platform::Fault &fault) {
+  print::report(*fault_output, print::from_fault(fault));
+  platform::end_process(1);
+}
+
+bool dispatch(Run &run, const Command &command, Failure *failure) {
+  Call call{&run, &command, nullptr, {}};
+  if (!compute_args(run, command, call.args, failure)) return false;
+  // Only the export of the command that runs is looked up: all 72 names cost
+  // a run more than loading the library does.
+  call.fn = platform::resolve(run.library, commands::kBindingNames[command.binding]);
+  if (!call.fn) {
+    // Reported as the call through it faults: at address 0, reading it.
+    *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}, {0, 0, false}};
+    return false;
+  }
+  called_export = site(call.fn);
+  platform::run_watched(call_and_print, &call, report_call_end);
   platform::IoError error;
   if (run.out.failed(&error)) {
     *failure = {FailureKind::InOutError, site(dispatch), nullptr, error};
@@ -139,34 +173,32 @@ bool run_program(Run &run, Failure *failure) {
   if (line.count >= 3 && !read_number(run, line.arg[2], &run.first_number, failure)) return false;
   if (line.count >= 4 && !read_number(run, line.arg[3], &run.second_number, failure)) return false;
 
-  run.library = platform::load_library(line.arg[0]);
+  const Command *command = commands::find(line.arg[1]);
+  // Before the library's start-up code can change the locale it is read from.
+  if (command && command->result == commands::Kind::Real) run.separator.get();
 
-  if (const Command *command = commands::find(line.arg[1]))
-    if (!dispatch(run, *command, failure)) return false;
+  run.library = platform::load_library(line.arg[0]);
+  // That code may have put a fault handler of its own in the place of ours.
+  platform::catch_faults(report_fault);
+
+  if (command && !dispatch(run, *command, failure)) return false;
 
   platform::unload_library(run.library);
   return finish_output(run, failure);
 }
 
-// The output a fault's report goes to.
-print::Output *fault_output = nullptr;
-
-// A fault in the library, or in reading what it returned, fails the run like
-// any failure, from the fault handler.
-[[noreturn]] void report_fault(const platform::Fault &fault) {
-  print::report(*fault_output, print::from_fault(fault));
-  platform::end_process(1);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  Run run{};
+  // Not on the stack: a thread's end unwinds main's frame before the report
+  // of it is written.
+  static Run run{};
   run.line = platform::start(argc, argv);
   fault_output = &run.out;
   platform::catch_faults(report_fault);
   Failure failure{};
   if (run_program(run, &failure)) return 0;
   print::report(run.out, failure);
-  return 1;
+  // Not by returning: the library's clean-up code would run.
+  platform::end_process(1);
 }

@@ -73,22 +73,88 @@ void put_address(Output &out, uintptr_t address) {
   put_hex(out, address, address > 0xFFFFFFFFu ? 16 : 8);
 }
 
-const char *kind_name(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::ConvertError: return "EConvertError";
-    case FailureKind::Overflow: return "EOverflow";
-    case FailureKind::InvalidOp: return "EInvalidOp";
-    case FailureKind::AccessViolation: return "EAccessViolation";
-    case FailureKind::InOutError: return "EInOutError";
-    case FailureKind::DivByZero: return "EDivByZero";
-    case FailureKind::IntOverflow: return "EIntOverflow";
-    case FailureKind::ZeroDivide: return "EZeroDivide";
-    case FailureKind::Underflow: return "EUnderflow";
-    case FailureKind::Privilege: return "EPrivilege";
-    case FailureKind::IllegalInstruction: return "EIllegalInstruction";
-  }
-  return "";
+using platform::CallEnd;
+using platform::FaultKind;
+
+// What a kind reports of the system's: nothing (the program's own checks), a
+// hardware fault, or a call that did not return.
+enum class Source : uint8_t { Program, Fault, CallEnd };
+
+// Each kind's name in the report, its message when that is a fixed text
+// (null where put_message builds it) and what of the system's it reports; in
+// the order of FailureKind.
+struct KindText {
+  FailureKind kind;
+  const char *name;
+  const char *message;
+  Source source;
+  FaultKind fault;
+  CallEnd end;
+};
+
+constexpr KindText program(FailureKind kind, const char *name, const char *message) {
+  return {kind, name, message, Source::Program, {}, {}};
 }
+constexpr KindText fault(FailureKind kind, const char *name, const char *message, FaultKind fault) {
+  return {kind, name, message, Source::Fault, fault, {}};
+}
+constexpr KindText call_end(FailureKind kind, const char *name, const char *message, CallEnd end) {
+  return {kind, name, message, Source::CallEnd, {}, end};
+}
+
+// Overflow and InvalidOp are both the program's checks and the hardware's.
+constexpr KindText kKinds[] = {
+    program(FailureKind::ConvertError, "EConvertError", nullptr),
+    fault(FailureKind::Overflow, "EOverflow", "D\xE9" "bordement flottant", FaultKind::Overflow),
+    fault(FailureKind::InvalidOp, "EInvalidOp", "Op\xE9ration flottante incorrecte", FaultKind::InvalidOp),
+    fault(FailureKind::AccessViolation, "EAccessViolation", nullptr, FaultKind::AccessViolation),
+    program(FailureKind::InOutError, "EInOutError", nullptr),
+    fault(FailureKind::DivByZero, "EDivByZero", "Division par z\xE9ro", FaultKind::DivByZero),
+    fault(FailureKind::IntOverflow, "EIntOverflow", "D\xE9" "bordement d'entier", FaultKind::IntOverflow),
+    fault(FailureKind::ZeroDivide, "EZeroDivide", "Division flottante par z\xE9ro", FaultKind::ZeroDivide),
+    fault(FailureKind::Underflow, "EUnderflow", "Soupassement flottant", FaultKind::Underflow),
+    fault(FailureKind::Privilege, "EPrivilege", "Instruction privil\xE9gi\xE9" "e", FaultKind::Privilege),
+    fault(FailureKind::IllegalInstruction, "EIllegalInstruction", "Instruction ill\xE9gale",
+          FaultKind::IllegalInstruction),
+    call_end(FailureKind::ProcessExit, "EProcessExit", "Fin du processus demand\xE9" "e par la biblioth\xE8que",
+             CallEnd::ProcessExit),
+    call_end(FailureKind::ThreadExit, "EThreadExit", "Fin du thread demand\xE9" "e par la biblioth\xE8que",
+             CallEnd::ThreadExit),
+    call_end(FailureKind::AbnormalTermination, "EAbnormalTermination", "Arr\xEAt anormal du programme",
+             CallEnd::Abort),
+    call_end(FailureKind::CppException, "ECppException", "Exception C++ non intercept\xE9" "e",
+             CallEnd::CppException),
+    call_end(FailureKind::ExternalException, "EExternalException", nullptr, CallEnd::SystemException),
+};
+
+constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
+
+// Every kind has its row in its place, and every fault and every call end is
+// reported by one row.
+constexpr bool kinds_consistent() {
+  if (static_cast<size_t>(FailureKind::ExternalException) + 1 != kKindCount) return false;
+  for (size_t i = 0; i < kKindCount; ++i)
+    if (static_cast<size_t>(kKinds[i].kind) != i) return false;
+  constexpr FaultKind kFaults[] = {FaultKind::AccessViolation, FaultKind::DivByZero,  FaultKind::IntOverflow,
+                                   FaultKind::Privilege,       FaultKind::IllegalInstruction, FaultKind::ZeroDivide,
+                                   FaultKind::Overflow,        FaultKind::Underflow,  FaultKind::InvalidOp};
+  for (const FaultKind f : kFaults) {
+    int rows = 0;
+    for (const KindText &k : kKinds) rows += k.source == Source::Fault && k.fault == f ? 1 : 0;
+    if (rows != 1) return false;
+  }
+  constexpr CallEnd kEnds[] = {CallEnd::ProcessExit, CallEnd::ThreadExit, CallEnd::Abort, CallEnd::CppException,
+                               CallEnd::SystemException};
+  for (const CallEnd e : kEnds) {
+    int rows = 0;
+    for (const KindText &k : kKinds) rows += k.source == Source::CallEnd && k.end == e ? 1 : 0;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(kinds_consistent(), "kKinds out of step with FailureKind, FaultKind or CallEnd");
+
+const KindText &text_of(FailureKind kind) { return kKinds[static_cast<size_t>(kind)]; }
 
 // The messages of the run-time I/O codes; 105 and the rest show their number.
 const char *io_message(int code) {
@@ -104,24 +170,9 @@ const char *io_message(int code) {
   }
 }
 
-// The messages that are fixed texts.
-const char *fixed_message(FailureKind kind) {
-  switch (kind) {
-    case FailureKind::Overflow: return "D\xE9" "bordement flottant";
-    case FailureKind::InvalidOp: return "Op\xE9ration flottante incorrecte";
-    case FailureKind::DivByZero: return "Division par z\xE9ro";
-    case FailureKind::IntOverflow: return "D\xE9" "bordement d'entier";
-    case FailureKind::ZeroDivide: return "Division flottante par z\xE9ro";
-    case FailureKind::Underflow: return "Soupassement flottant";
-    case FailureKind::Privilege: return "Instruction privil\xE9gi\xE9" "e";
-    case FailureKind::IllegalInstruction: return "Instruction ill\xE9gale";
-    default: return nullptr;
-  }
-}
-
 // Writes the message and returns its last byte (0 when empty).
 char put_message(Output &out, const Failure &failure) {
-  if (const char *fixed = fixed_message(failure.kind)) {
+  if (const char *fixed = text_of(failure.kind).message) {
     out.put(fixed);
     return fixed[std::strlen(fixed) - 1];
   }
@@ -147,6 +198,10 @@ char put_message(Output &out, const Failure &failure) {
       put_unsigned(out, code < 0 ? 0u - static_cast<uint32_t>(code) : static_cast<uint32_t>(code));
       return '0';
     }
+    case FailureKind::ExternalException:
+      out.put("Exception externe ");
+      put_hex(out, failure.code, 8);
+      return '0';
     default: return 0;
   }
 }
@@ -184,20 +239,19 @@ void line_end(Output &out) {
 }
 
 Failure from_fault(const platform::Fault &fault) {
-  using platform::FaultKind;
   FailureKind kind = FailureKind::AccessViolation;
-  switch (fault.kind) {
-    case FaultKind::AccessViolation: kind = FailureKind::AccessViolation; break;
-    case FaultKind::DivByZero: kind = FailureKind::DivByZero; break;
-    case FaultKind::IntOverflow: kind = FailureKind::IntOverflow; break;
-    case FaultKind::Privilege: kind = FailureKind::Privilege; break;
-    case FaultKind::IllegalInstruction: kind = FailureKind::IllegalInstruction; break;
-    case FaultKind::ZeroDivide: kind = FailureKind::ZeroDivide; break;
-    case FaultKind::Overflow: kind = FailureKind::Overflow; break;
-    case FaultKind::Underflow: kind = FailureKind::Underflow; break;
-    case FaultKind::InvalidOp: kind = FailureKind::InvalidOp; break;
-  }
+  for (const KindText &k : kKinds)
+    if (k.source == Source::Fault && k.fault == fault.kind) kind = k.kind;
   return Failure{kind, fault.instruction, nullptr, {}, {fault.instruction, fault.address, fault.write}};
+}
+
+Failure from_call_end(CallEnd end, uint32_t code, uintptr_t called) {
+  FailureKind kind = FailureKind::ProcessExit;
+  for (const KindText &k : kKinds)
+    if (k.source == Source::CallEnd && k.end == end) kind = k.kind;
+  Failure failure{kind, called, nullptr, {}};
+  failure.code = code;
+  return failure;
 }
 
 void report(Output &out, const Failure &failure) {
@@ -207,7 +261,7 @@ void report(Output &out, const Failure &failure) {
   size_t module_length = 0;
   while (module_length < 63 && place.module[module_length] != '\0') ++module_length;
   out.put("Exception ");
-  out.put(kind_name(failure.kind));
+  out.put(text_of(failure.kind).name);
   out.put(" dans le module ");
   out.put(place.module, module_length);
   out.put(" \xE0 ");

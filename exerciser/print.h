@@ -76,6 +76,12 @@ enum class FailureKind : uint8_t {
   Underflow,
   Privilege,
   IllegalInstruction,
+  // a call into the library that did not return
+  ProcessExit,
+  ThreadExit,
+  AbnormalTermination,
+  CppException,
+  ExternalException,
 };
 
 // An access violation's message: the instruction, the address it read or
@@ -92,10 +98,14 @@ struct Failure {
   const char *argument;  // ConvertError: the argument as typed
   platform::IoError io;  // InOutError
   Access access = {};    // AccessViolation
+  uint32_t code = 0;     // ExternalException: the system's exception code
 };
 
 // A fault as the report shows it, in the place of the faulting instruction.
 Failure from_fault(const platform::Fault &fault);
+
+// A call that ended without returning, in the place of the export called.
+Failure from_call_end(platform::CallEnd end, uint32_t code, uintptr_t called);
 
 // Writes the two-line report as far as standard output still takes it, after
 // the lines already printed; a line not yet done is dropped. Safe in a fault

@@ -1,7 +1,6 @@
 #include "realtext.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 
 #include "numeric/digits.h"
@@ -11,6 +10,10 @@ namespace realtext {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The magnitude's bits: a library may have set flush-to-zero or
+// denormals-are-zero, under which the hardware compares a subnormal as zero.
+uint64_t magnitude_bits(double x) { return numeric::bits_of(x) & ~numeric::kSignBit; }
 
 // Exponent digits are taken only while the exponent read so far is below
 // this; a digit left over is trailing text.
@@ -49,7 +52,7 @@ Parse parse_real(const char *text, char separator, double *out) {
   if (*p != '\0') return Parse::Rejected;
 
   const double value = numeric::decimal_to_double(negative, int_begin, int_end, frac_begin, frac_end, exponent);
-  if (std::isinf(value)) return Parse::Overflow;
+  if (magnitude_bits(value) == numeric::kInfBits) return Parse::Overflow;
   *out = value;
   return Parse::Ok;
 }
@@ -59,11 +62,12 @@ size_t format_real(double x, char separator, char *out) {
   auto put = [&o](const char *s) {
     while (*s) *o++ = *s++;
   };
-  if (std::isnan(x)) {
+  const uint64_t magnitude = magnitude_bits(x);
+  if (magnitude > numeric::kInfBits) {
     put("NAN");
-  } else if (std::isinf(x)) {
+  } else if (magnitude == numeric::kInfBits) {
     put("INF");
-  } else if (x == 0) {
+  } else if (magnitude == 0) {
     put("0");
   } else {
     char digits[18];
@@ -72,7 +76,7 @@ size_t format_real(double x, char separator, char *out) {
     // |x| = 0.d1d2...dn x 10^e
     const int e = e10 + 1;
 
-    if (x < 0) *o++ = '-';
+    if (numeric::bits_of(x) & numeric::kSignBit) *o++ = '-';
     if (e > 18 || e < -3) {
       *o++ = digits[0];
       if (n > 1) {

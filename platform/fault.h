@@ -33,8 +33,37 @@ struct Fault {
 using FaultAction = void (*)(const Fault &fault);
 
 // Sends every later fault to action. The stack of its own is the calling
-// thread's: faults of other threads are handled on their own stacks.
+// thread's: faults of other threads are handled on their own stacks. Called
+// again, it puts the handling back in place, over what a library's start-up
+// code installed instead (a crash logger of its own, the fault signals
+// blocked).
 void catch_faults(FaultAction action);
+
+// How a call into a library ended other than by returning or by a fault.
+enum class CallEnd : uint8_t {
+  ProcessExit,      // the process's exit (exit, quick_exit)
+  ThreadExit,       // the calling thread's own end (pthread_exit, ExitThread)
+  Abort,            // abort(), also that of a C++ runtime whose exception nothing caught
+  CppException,     // Windows: a C++ exception that escaped the call (elsewhere
+                    // the library's runtime finds no handler and aborts)
+  SystemException,  // Windows: an exception of another kind that nothing handled
+                    // (what an MSVC-built library throws), with its code
+};
+
+// Must end the process; runs on whichever thread the call ended on, possibly
+// in a signal handler: it may only use what is safe there.
+using CallEndAction = void (*)(CallEnd end, uint32_t code);
+
+// Runs body(data), a call into a library together with what must follow it
+// before the library's next call, so that the call's ending the process or
+// its thread, calling abort() or letting an exception escape goes to action
+// rather than ending the process as the library meant, with exit code 0 or
+// none. Faults still go to the action of catch_faults. On POSIX systems body
+// runs on the calling thread; on Windows on a thread of its own, given the
+// caller's floating-point control settings, while the caller waits. Exit
+// handlers the library registers during the call run before action, those of
+// its start-up code do not.
+void run_watched(void (*body)(void *data), void *data, CallEndAction action);
 
 enum class Ending : uint8_t { Returned, Faulted, TimedOut };
 

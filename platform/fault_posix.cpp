@@ -1,14 +1,21 @@
 // Faults on POSIX systems: the signals of the hardware's traps, taken on an
 // alternate stack so that a stack run out can still be reported.
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <ucontext.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "fault.h"
 #include "fpstate.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#  include <sanitizer/asan_interface.h>
+#endif
 
 namespace platform {
 namespace {
@@ -175,7 +182,51 @@ void install() {
   on_fault.sa_sigaction = handle;
   on_fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigfillset(&on_fault.sa_mask);  // nothing interrupts the action
-  for (const int number : kFaultSignals) sigaction(number, &on_fault, nullptr);
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int number : kFaultSignals) {
+    sigaction(number, &on_fault, nullptr);
+    sigaddset(&faults, number);
+  }
+  // A fault while its signal is blocked ends the process, handler or not.
+  sigprocmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
+// The watched call under way, and what its ending other than by returning
+// goes to.
+CallEndAction end_action = nullptr;
+volatile sig_atomic_t watching = 0;
+pthread_key_t thread_end_key;
+
+void ended(CallEnd end) {
+  if (!watching) return;
+  watching = 0;
+  end_action(end, 0);
+}
+
+void process_ending() { ended(CallEnd::ProcessExit); }
+
+// The destructor of a key set during the call: it runs when the thread ends
+// inside it.
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
+void thread_ending(void *) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer still marks the guard zones of the frames the thread's
+  // end unwound, below this one, where the report is written.
+  char *const here = static_cast<char *>(__builtin_frame_address(0));
+  __asan_unpoison_memory_region(here - 65536, 65536);
+#endif
+  ended(CallEnd::ThreadExit);
+}
+
+void aborted(int number, siginfo_t *info, void *) {
+  // abort() signals its own process; a SIGABRT another process sent ends it
+  // as it would without the handler.
+  if (info->si_code <= 0 && info->si_pid == getpid()) ended(CallEnd::Abort);
+  signal(number, SIG_DFL);
+  raise(number);
 }
 
 void set_timer(unsigned ms) {
@@ -190,6 +241,33 @@ void set_timer(unsigned ms) {
 void catch_faults(FaultAction action) {
   fault_action = action;
   install();
+}
+
+void run_watched(void (*body)(void *data), void *data, CallEndAction action) {
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    // Registered after the library's start-up code ran, so run before what
+    // it registered then.
+    atexit(process_ending);
+    at_quick_exit(process_ending);
+    pthread_key_create(&thread_end_key, thread_ending);
+  }
+  end_action = action;
+  struct sigaction on_abort {};
+  on_abort.sa_sigaction = aborted;
+  on_abort.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigfillset(&on_abort.sa_mask);
+  sigaction(SIGABRT, &on_abort, nullptr);
+  watching = 1;
+  pthread_setspecific(thread_end_key, &thread_end_key);  // any value but null
+  // No handler here for a C++ exception: the personality routine of this
+  // program's runtime cannot take part in an unwinding that another copy of
+  // the unwinder (the library's) drives, and would abort it; with none, the
+  // library's runtime finds no handler and aborts itself.
+  body(data);
+  pthread_setspecific(thread_end_key, nullptr);
+  watching = 0;
 }
 
 Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault) {

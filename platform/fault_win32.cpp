@@ -5,6 +5,8 @@
 #endif
 #include <windows.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "fault.h"
@@ -107,10 +109,28 @@ void redirect(CONTEXT &context) {
   context.EFlags &= ~DWORD{0x400};  // the direction flag, which compiled code expects clear
 }
 
+// The watched call under way, and what its ending other than by returning
+// goes to.
+CallEndAction end_action = nullptr;
+volatile LONG watching = 0;
+
+void ended(CallEnd end, uint32_t code) {
+  if (InterlockedExchange(&watching, 0) == 0) return;
+  end_action(end, code);
+}
+
 LONG WINAPI filter(EXCEPTION_POINTERS *exception) {
   Fault fault;
-  if (!decode(*exception, &fault))
-    return previous_filter ? previous_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
+  if (!decode(*exception, &fault)) {
+    ended(CallEnd::SystemException, static_cast<uint32_t>(exception->ExceptionRecord->ExceptionCode));
+    // A filter installed before this one may have taken this one for its
+    // own previous filter: it is asked once.
+    static volatile LONG chained = 0;
+    if (!previous_filter || InterlockedExchange(&chained, 1) != 0) return EXCEPTION_CONTINUE_SEARCH;
+    const LONG answer = previous_filter(exception);
+    chained = 0;
+    return answer;
+  }
   if (guard.active && GetCurrentThreadId() == guarded_thread_id) {
     guard.active = 0;
     guard.fault = fault;
@@ -123,10 +143,31 @@ LONG WINAPI filter(EXCEPTION_POINTERS *exception) {
 }
 
 void install() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  previous_filter = SetUnhandledExceptionFilter(filter);
+  const LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(filter);
+  if (before != filter) previous_filter = before;
+}
+
+void process_ending() { ended(CallEnd::ProcessExit, 0); }
+
+void aborted(int) { ended(CallEnd::Abort, 0); }
+
+struct Watched {
+  void (*body)(void *data);
+  void *data;
+  detail::FpState fp;
+  bool returned;
+};
+
+DWORD WINAPI run_body(void *p) {
+  Watched &w = *static_cast<Watched *>(p);
+  detail::restore_fp(w.fp);
+  try {
+    w.body(w.data);
+  } catch (...) {
+    ended(CallEnd::CppException, 0);
+  }
+  w.returned = true;
+  return 0;
 }
 
 // Looks at the guarded call a few times a second; one that has not ended
@@ -168,8 +209,39 @@ void catch_faults(FaultAction action) {
   install();
 }
 
+void run_watched(void (*body)(void *data), void *data, CallEndAction action) {
+  static bool hooked = false;
+  if (!hooked) {
+    hooked = true;
+    // Run by exit() of the C library the program shares with the library,
+    // before the process ends and any library's detach code runs.
+    atexit(process_ending);
+  }
+  // abort() of that C library raises SIGABRT first.
+  std::signal(SIGABRT, aborted);
+  end_action = action;
+  // A thread that ends without returning is seen from here: the system has
+  // no hook for the end of a thread that runs before the libraries hear of
+  // it, nor for the last one's before their clean-up code.
+  Watched w{body, data, detail::save_fp(), false};
+  watching = 1;
+  const HANDLE thread = CreateThread(nullptr, 0, run_body, &w, 0, nullptr);
+  if (thread) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  } else {
+    run_body(&w);
+  }
+  if (!w.returned) ended(CallEnd::ThreadExit, 0);
+  watching = 0;
+}
+
 Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault) {
-  install();
+  static bool filtering = false;
+  if (!filtering) {
+    filtering = true;
+    install();
+  }
   if (!guarded_thread) {
     guarded_thread_id = GetCurrentThreadId();
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &guarded_thread, 0, FALSE,

@@ -26,6 +26,9 @@ constexpr int kStdout = 1;
 
 const char *argv0 = nullptr;
 bool stdout_closed = false;
+// Standard output as the program started with it, in a descriptor of its own
+// that a library moving descriptor 1 does not move.
+int output = kStdout;
 char load_failure[512] = "";
 
 void set_load_failure(const char *why) {
@@ -121,7 +124,9 @@ CommandLine start(int argc, char **argv) {
   signal(SIGPIPE, SIG_IGN);
   // Remember a closed standard output now: a descriptor opened later (the
   // library's file, while it loads) could otherwise take its number.
-  stdout_closed = fcntl(kStdout, F_GETFD) == -1 && errno == EBADF;
+  const int copy = fcntl(kStdout, F_DUPFD_CLOEXEC, 3);
+  stdout_closed = copy == -1 && errno == EBADF;
+  if (copy != -1) output = copy;
 
   argv0 = argc > 0 ? argv[0] : nullptr;
   CommandLine line{0, {"", "", "", ""}};
@@ -139,7 +144,7 @@ char decimal_separator() {
   return separator;
 }
 
-bool output_is_console() { return !stdout_closed && isatty(kStdout) == 1; }
+bool output_is_console() { return !stdout_closed && isatty(output) == 1; }
 
 bool write_output(const char *data, size_t n, IoError *error) {
   if (stdout_closed) {
@@ -147,7 +152,7 @@ bool write_output(const char *data, size_t n, IoError *error) {
     return false;
   }
   while (n > 0) {
-    const ssize_t written = write(kStdout, data, n);
+    const ssize_t written = write(output, data, n);
     if (written < 0) {
       if (errno == EINTR) continue;
       *error = from_errno(errno);

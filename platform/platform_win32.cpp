@@ -89,6 +89,12 @@ const char *module_name(HMODULE module) {
 
 CommandLine start(int, char **) {
   output = GetStdHandle(STD_OUTPUT_HANDLE);
+  // A handle of its own, which a library closing or replacing the standard
+  // one leaves open.
+  HANDLE copy = nullptr;
+  if (output_exists() &&
+      DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    output = copy;
 
   CommandLine line{0, {"", "", "", ""}};
   const char *p = GetCommandLineA();

@@ -1,4 +1,4 @@
-// fictcall's faults inside the library, or in reading what it returned: the row type FaultRow and its rows.
+// fictcall's faults inside the library, or in reading what it returned, and a library that ends or changes its process: FaultRow and MisbehaveRow.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/auxv.h>
@@ -165,6 +165,117 @@ TEST(FaultOutput, ReportOnTerminal) {
   EXPECT_TRUE(same_fault_report(got.out, kAccess, base_name(fictcall().path()), access("Lecture", "00000010")));
   EXPECT_EQ(got.exit_code, 1);
 }
+
+// A library that misbehaves: it ends its caller, aborts, throws, or changes
+// the process under the program when it loads.
+
+// One run against tests/fixture/misbehave.cpp: the arguments after the
+// library (a word past the fourth selects what its start-up code does), and
+// either the exact output of a normal run (exit code 0) or the kind and
+// message of the one report (exit code 1), after what the run printed before.
+struct MisbehaveRow {
+  std::string name;
+  std::vector<std::string> args;
+  std::string out;                 // a normal run's output, or the report's message
+  const char *kind = nullptr;      // the report's, for a failed run
+  bool in_program = false;         // the report's module is the program, not the library
+  const char *unsupported = nullptr;
+  std::string before = "";
+};
+
+void PrintTo(const MisbehaveRow &row, std::ostream *os) { *os << row.name; }
+
+MisbehaveRow behaves(std::string name, std::vector<std::string> args, std::string out) {
+  return MisbehaveRow{std::move(name), std::move(args), std::move(out)};
+}
+
+MisbehaveRow ends(std::string name, std::vector<std::string> args, const char *kind, std::string message) {
+  return MisbehaveRow{std::move(name), std::move(args), std::move(message), kind};
+}
+
+MisbehaveRow only_if(bool holds, const char *why, MisbehaveRow row) {
+  if (!holds) row.unsupported = why;
+  return row;
+}
+
+class Misbehaviour : public testing::TestWithParam<MisbehaveRow> {};
+
+TEST_P(Misbehaviour, OutputAndExitCode) {
+  const MisbehaveRow &row = GetParam();
+  if (row.unsupported) GTEST_SKIP() << row.unsupported;
+  std::vector<std::string> args{library(Lib::Misbehave)};
+  args.insert(args.end(), row.args.begin(), row.args.end());
+  const Outcome got = run(Launch{args});
+  ASSERT_EQ(got.signal, 0) << "ended by signal " << got.signal;
+  if (!row.kind) {
+    EXPECT_TRUE(same_output(got.out, row.out));
+    EXPECT_EQ(got.exit_code, 0);
+    return;
+  }
+  const std::string module = row.in_program ? base_name(fictcall().path()) : base_name(library_file(Lib::Misbehave));
+  EXPECT_EQ(got.out.substr(0, row.before.size()), row.before) << escaped(got.out);
+  EXPECT_TRUE(same_fault_report(got.out.substr(std::min(row.before.size(), got.out.size())), row.kind, module,
+                                row.out));
+  EXPECT_EQ(got.exit_code, 1);
+}
+
+const char kProcessExit[] = "EProcessExit";
+const char kProcessExitMessage[] = "Fin du processus demand\xE9" "e par la biblioth\xE8que.";
+
+std::vector<MisbehaveRow> misbehaviours() {
+  const bool posix = !windows();
+  const char *const kPosixOnly = "a POSIX rule";
+  const char *const kWindowsOnly = "a Windows rule";
+  // Where the library's exception unwinds through the program's frames with
+  // the library's own copy of the unwinder, the program cannot catch it: the
+  // library's runtime finds no handler and calls abort(). Under SEH each
+  // frame's handler uses its own.
+  MisbehaveRow cpp_exception = ends("CppException", {"sb"}, "ECppException", "Exception C++ non intercept\xE9" "e.");
+  if (!windows() || program_machine() != Machine::kX86_64) {
+    cpp_exception.kind = "EAbnormalTermination";
+    cpp_exception.out = "Arr\xEAt anormal du programme.";
+  }
+  return {
+      // exports that end the process, their thread, or abort
+      ends("ExitZero", {"ea", "0"}, kProcessExit, kProcessExitMessage),
+      ends("ExitWithItsOwnCode", {"ea", "3"}, kProcessExit, kProcessExitMessage),
+      only_if(posix, kPosixOnly, ends("QuickExit", {"cea", "0"}, kProcessExit, kProcessExitMessage)),
+      ends("ThreadEnd", {"eb"}, "EThreadExit", "Fin du thread demand\xE9" "e par la biblioth\xE8que."),
+      ends("Abort", {"sa"}, "EAbnormalTermination", "Arr\xEAt anormal du programme."),
+      cpp_exception,
+      only_if(windows(), kWindowsOnly,
+              ends("MsvcException", {"stdea"}, "EExternalException", "Exception externe E06D7363.")),
+      // the failure path runs none of the library's clean-up code; a normal
+      // run unloads the library, which then runs it: before the result
+      // buffered for a pipe is written on Windows, at exit elsewhere, where
+      // this library stays loaded until then
+      ends("ExitRunsNoCleanUp", {"ea", "0", "0", "cleanup-prints"}, kProcessExit, kProcessExitMessage),
+      MisbehaveRow{"FailureRunsNoCleanUp", {"crsa", "0", "0", "cleanup-prints"}, kAccessMessage, kAccess, true},
+      behaves("NormalRunUnloads", {"titre", "0", "0", "cleanup-prints"},
+              windows() ? "clean-up\ntitre\r\n" : "titre\r\nclean-up\n"),
+      // a subnormal result prints the same under flush-to-zero and
+      // denormals-are-zero, set at load
+      behaves("Subnormal", {"sad", "0", "1e-310"}, "9.99999999999996945E-311\r\n"),
+      behaves("SubnormalUnderFlushToZero", {"sad", "0", "1e-310", "flush-to-zero"}, "9.99999999999996945E-311\r\n"),
+      behaves("NegativeSubnormalUnderFlushToZero", {"sad", "0", "-1e-310", "flush-to-zero"},
+              "-9.99999999999996945E-311\r\n"),
+      behaves("SmallestSubnormalUnderFlushToZero", {"sad", "0", "4.9e-324", "flush-to-zero"},
+              "4.94065645841246544E-324\r\n"),
+      // the separator of the locale the run started under
+      only_if(posix, "a library cannot change Windows' system default locale",
+              behaves("SeparatorReadBeforeLoading", {"sad", "0", "25e-1", "set-locale"}, "2.5\r\n")),
+      // the standard output the run started with
+      behaves("ResultToTheFirstOutput", {"titre", "0", "0", "stdout-to-null"}, "titre\r\n"),
+      ends("ReportToTheFirstOutput", {"rsa", "16", "0", "stdout-to-null"}, kAccess, access("Lecture", "00000010")),
+      // the fault handling put back after loading
+      ends("FaultUnderCrashLogger", {"rsa", "16", "0", "crash-logger"}, kAccess, access("Lecture", "00000010")),
+      only_if(posix, kPosixOnly,
+              ends("FaultWithFaultSignalsBlocked", {"rsa", "16", "0", "block-faults"}, kAccess,
+                   access("Lecture", "00000010"))),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, Misbehaviour, testing::ValuesIn(misbehaviours()), row_name<MisbehaveRow>);
 
 }  // namespace
 }  // namespace fictcall_process

@@ -80,6 +80,7 @@ std::string library_file(Lib lib) {
     case Lib::Noisy: return setting("FICTCALL_NOISY", FICTCALL_NOISY_PATH);
     case Lib::RoundUp: return setting("FICTCALL_ROUNDUP", FICTCALL_ROUNDUP_PATH);
     case Lib::Faults: return setting("FICTCALL_FAULTS", FICTCALL_FAULTS_PATH);
+    case Lib::Misbehave: return setting("FICTCALL_MISBEHAVE", FICTCALL_MISBEHAVE_PATH);
     case Lib::Missing: return "/nonexistent/libnothing.so";
 #ifdef FICTCALL_PARTIAL_PATH
     // The native partial library serves only the native program.

@@ -3,7 +3,7 @@
 // fictcall is run as a user runs it: exact arguments and environment in,
 // standard output bytes and exit code out. The program and the libraries are
 // the build's unless FICTCALL_PROGRAM, FICTCALL_FICTDEV, FICTCALL_FIXTURE,
-// FICTCALL_NOISY, FICTCALL_ROUNDUP, FICTCALL_FAULTS or FICTCALL_PARTIAL name
+// FICTCALL_NOISY, FICTCALL_ROUNDUP, FICTCALL_FAULTS, FICTCALL_MISBEHAVE or FICTCALL_PARTIAL name
 // another build's, which the harness then starts through that build's
 // launcher. The build's own program and libraries, those of this test's
 // native build, serve as the reference that another build's output bytes must
@@ -56,7 +56,9 @@ std::string path_arg(const std::string &path);
 // What a run that names a file with a high byte adds to its environment.
 std::vector<std::string> utf8_file_names();
 
-enum class Lib { None, Fixture, Fictdev, Noisy, RoundUp, Faults, Missing, Partial, Text, Empty, Truncated, Directory };
+enum class Lib {
+  None, Fixture, Fictdev, Noisy, RoundUp, Faults, Misbehave, Missing, Partial, Text, Empty, Truncated, Directory
+};
 
 // The library's file on this machine.
 std::string library_file(Lib lib);
