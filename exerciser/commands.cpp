@@ -1,5 +1,7 @@
+// The command table: each command's export, parameters and result kind, its look-up by name and the names nearest a typo.
 #include "commands.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace commands {
@@ -124,6 +126,46 @@ const Command *find(const char *text) {
   for (const Command &c : kCommands)
     if (std::strcmp(c.name, text) == 0) found = &c;
   return found;
+}
+
+namespace {
+
+constexpr size_t kLongestName = 16;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Twice the edit distance, a change of case alone costing 1; a text longer
+// than any name is as far as it is long.
+unsigned distance(const char *text, const char *name) {
+  const size_t n = std::strlen(name), m = std::strlen(text);
+  if (m > kLongestName || n > kLongestName) return static_cast<unsigned>(2 * std::max(m, n));
+  unsigned row[kLongestName + 1];
+  for (size_t j = 0; j <= n; ++j) row[j] = static_cast<unsigned>(2 * j);
+  for (size_t i = 1; i <= m; ++i) {
+    unsigned diagonal = row[0];
+    row[0] = static_cast<unsigned>(2 * i);
+    for (size_t j = 1; j <= n; ++j) {
+      const char a = text[i - 1], b = name[j - 1];
+      const unsigned change = a == b ? 0 : lower(a) == lower(b) ? 1 : 2;
+      const unsigned best = std::min({row[j] + 2, row[j - 1] + 2, diagonal + change});
+      diagonal = row[j];
+      row[j] = best;
+    }
+  }
+  return row[n];
+}
+
+}  // namespace
+
+size_t nearest(const char *text, const Command **out, size_t max) {
+  unsigned best = ~0u;
+  for (const Command &c : kCommands) best = std::min(best, distance(text, c.name));
+  // Farther than two edits, a name is no likelier than any other.
+  if (best > 4) return 0;
+  size_t count = 0;
+  for (const Command &c : kCommands)
+    if (count < max && distance(text, c.name) == best) out[count++] = &c;
+  return count;
 }
 
 }  // namespace commands

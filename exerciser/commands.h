@@ -41,6 +41,12 @@ extern const Command kCommands[kCommandCount];
 // The command named exactly (bytes, case and length) by text, or null.
 const Command *find(const char *text);
 
+// The commands whose names are nearest to text, for a text that names none:
+// those fewest edits away (a letter's case counts as half an edit), if no
+// more than two, at most max of them in the order of kCommands. Returns how
+// many it wrote.
+size_t nearest(const char *text, const Command **out, size_t max);
+
 // Calls fn with the command's parameters, in its export's convention and
 // with its result type.
 inline Value call(const Command &command, Export fn, const Arg args[kMaxParams]) {

@@ -166,8 +166,62 @@ bool finish_output(Run &run, Failure *failure) {
   return false;
 }
 
+// Notes for a person on standard error, where the run's output and exit code
+// say nothing: they change neither.
+constexpr char kUsage[] = "usage: fictcall LIBRARY COMMAND [NUMBER1 [NUMBER2]]";
+
+void append(char *line, size_t size, const char *text) {
+  const size_t used = std::strlen(line);
+  size_t n = std::strlen(text);
+  if (n > size - 1 - used) n = size - 1 - used;
+  std::memcpy(line + used, text, n);
+  line[used + n] = '\0';
+}
+
+void note_no_command(const char *text) {
+  char line[512] = "fictcall: '";
+  append(line, sizeof line, text);
+  // Four of the names that fictcall binds have no command.
+  append(line, sizeof line, iface::index_of(text) < iface::kEntryCount ? "' is an export but no command" : "' is no command");
+  const Command *near[4];
+  const size_t n = commands::nearest(text, near, 4);
+  for (size_t i = 0; i < n; ++i) {
+    append(line, sizeof line, i ? ", " : "; the nearest: ");
+    append(line, sizeof line, near[i]->name);
+  }
+  append(line, sizeof line, " (man fictcall lists them all)");
+  platform::write_note(line);
+}
+
+void note_not_loaded(const char *path) {
+  char line[900] = "fictcall: cannot load ";
+  append(line, sizeof line, *path ? path : "an empty path");
+  append(line, sizeof line, ": ");
+  append(line, sizeof line, platform::load_error());
+  platform::write_note(line);
+}
+
+// --help and --version as the only argument: no library is named so.
+bool answered_option(Run &run) {
+  if (run.line.count != 1) return false;
+  const char *arg = run.line.arg[0];
+  if (std::strcmp(arg, "--version") == 0) {
+    run.out.put("fictcall " FICTDEV_VERSION "\n");
+  } else if (std::strcmp(arg, "--help") == 0) {
+    run.out.put(kUsage);
+    run.out.put("\nCalls the export COMMAND of the library LIBRARY with the numbers (11 and 22 when absent)\n"
+                "and prints its result on one line. man fictcall lists the commands; fictcheck LIBRARY\n"
+                "says whether a library loads and which of the interface's exports it has.\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool run_program(Run &run, Failure *failure) {
   const platform::CommandLine &line = run.line;
+  if (answered_option(run)) return finish_output(run, failure);
+  if (line.count == 0) platform::write_note(kUsage);
   run.first_number = 11.0;
   run.second_number = 22.0;
   if (line.count >= 3 && !read_number(run, line.arg[2], &run.first_number, failure)) return false;
@@ -180,6 +234,8 @@ bool run_program(Run &run, Failure *failure) {
   run.library = platform::load_library(line.arg[0]);
   // That code may have put a fault handler of its own in the place of ours.
   platform::catch_faults(report_fault);
+  if (!command && line.count >= 2) note_no_command(line.arg[1]);
+  if (command && !run.library) note_not_loaded(line.arg[0]);
 
   if (command && !dispatch(run, *command, failure)) return false;
 

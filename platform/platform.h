@@ -38,6 +38,10 @@ bool output_is_console();
 // Writes all n bytes to standard output, or fills *error and returns false.
 bool write_output(const char *data, size_t n, IoError *error);
 
+// Writes a line of text to standard error, for a person: nothing if it
+// cannot be written.
+void write_note(const char *text);
+
 // The running program's file name without its directory, whole.
 const char *program_name();
 

@@ -146,6 +146,19 @@ char decimal_separator() {
 
 bool output_is_console() { return !stdout_closed && isatty(output) == 1; }
 
+void write_note(const char *text) {
+  char line[1024];
+  size_t n = std::strlen(text);
+  if (n > sizeof line - 1) n = sizeof line - 1;
+  std::memcpy(line, text, n);
+  line[n++] = '\n';
+  for (size_t done = 0; done < n;) {
+    const ssize_t written = write(2, line + done, n - done);
+    if (written <= 0 && errno != EINTR) return;
+    if (written > 0) done += static_cast<size_t>(written);
+  }
+}
+
 bool write_output(const char *data, size_t n, IoError *error) {
   if (stdout_closed) {
     *error = from_errno(EBADF);

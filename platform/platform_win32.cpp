@@ -125,6 +125,19 @@ bool output_is_console() {
   return output_exists() && GetConsoleMode(output, &mode) != 0;
 }
 
+void write_note(const char *text) {
+  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
+  char line[1024];
+  size_t n = std::strlen(text);
+  if (n > sizeof line - 2) n = sizeof line - 2;
+  std::memcpy(line, text, n);
+  line[n++] = '\r';
+  line[n++] = '\n';
+  DWORD written = 0;
+  WriteFile(errors, line, static_cast<DWORD>(n), &written, nullptr);
+}
+
 bool write_output(const char *data, size_t n, IoError *error) {
   if (!output_exists()) {
     *error = from_system(ERROR_INVALID_HANDLE);

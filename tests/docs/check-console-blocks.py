@@ -3,16 +3,17 @@
 #   check-console-blocks.py BUILD_DIR SOURCE_DIR
 #
 # The ```console blocks of a page are one session, run in order by one bash,
-# as a reader who follows the page in one shell; it runs in an empty folder where build/linux is this build tree, fictcall and fictcheck are the
-# build's programs on the PATH, and the installed library's paths name the
-# build's library. The lines after a command, up to the next one, are what it
-# prints: "..." stands for any number of lines, an address of 8 or 16
-# hexadecimal digits for any address (they differ between builds), and line
-# ends are compared without their CR. Comment lines ("# ...") after a blank
-# line are the page's, not output. A command that needs what a test machine
-# lacks (an installed package, Wine, a compiler run against installed files,
-# a manual page) or that builds (what the test's own build did) is not
-# run, and is listed as such.
+# as a reader who follows the page in one shell, in an empty folder where
+# build/linux is this build tree, fictcall and fictcheck are the build's
+# programs on the PATH, and the installed library's paths name the build's
+# library. The lines after a command, up to the next one, are what it prints
+# on standard output and standard error: "..." stands for any number of
+# lines, an address of 8 or 16 hexadecimal digits for any address (they
+# differ between builds), and line ends are compared without their CR.
+# Comment lines ("# ...") after a blank line are the page's, not output. A
+# command that needs what a test machine lacks (an installed package, Wine, a
+# compiler run against installed files, a manual page) or that builds (what
+# the test's own build did) is not run, and is listed as such.
 import os
 import pathlib
 import re
@@ -83,8 +84,9 @@ def run_session(steps, build, folder):
         script.append(f"echo {marker}\n{command}")
     env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
     env.update(PATH=f"{bin_dir}:{env['PATH']}", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-    out = subprocess.run(["bash", "-c", "\n".join(script)], cwd=folder, env=env, capture_output=True,
-                         timeout=120).stdout.decode("utf-8", "backslashreplace")
+    # Standard error among the output, as a terminal shows it.
+    out = subprocess.run(["bash", "-c", "\n".join(script)], cwd=folder, env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=120).stdout.decode("utf-8", "backslashreplace")
     outputs = out.replace("\r", "").split(marker + "\n")[1:]
     return [o.splitlines() for o in outputs]
 

@@ -42,4 +42,31 @@ TEST(CommandTable, RecordsPointAtTheirOwnBinding) {
   }
 }
 
+struct NearestRow {
+  const char *edge;
+  const char *text;
+  std::string nearest;  // the names, comma-separated
+};
+
+std::string nearest_of(const char *text) {
+  const commands::Command *out[4];
+  const size_t n = commands::nearest(text, out, 4);
+  std::string names;
+  for (size_t i = 0; i < n; ++i) names += (i ? "," : "") + std::string(out[i]->name);
+  return names;
+}
+
+TEST(CommandNearest, Rows) {
+  const NearestRow rows[] = {
+      {"CaseAloneIsTheNearest", "EA", "ea"},
+      {"CaseBeatsALetter", "Stdsa", "stdsa"},
+      {"SwappedLettersAreTwoEdits", "sdtsa", "stdsa,stdnsa,stdrsa"},
+      {"OneEditEitherWay", "stdsdstr", "stdsadstr,stdsbstr"},
+      {"AtMostFourInTableOrder", "stdnX", "stdea,stdnea,stdsa,stdnsa"},
+      {"FartherThanTwoEditsIsNone", "xyzzy", ""},
+      {"LongerThanEveryNameIsNone", "stdnsadstrstdnsadstr", ""},
+  };
+  for (const NearestRow &row : rows) EXPECT_EQ(nearest_of(row.text), row.nearest) << row.edge;
+}
+
 }  // namespace
