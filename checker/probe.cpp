@@ -1,3 +1,4 @@
+// One export called guarded and measured, and the wording of what each call showed.
 #include "probe.h"
 
 #include <cstring>
@@ -67,21 +68,18 @@ struct TextRead {
   }
 }
 
-#if defined(FICTPLATFORM_RAW_CALL)
-void raw_call(void *data) { platform::raw_call(static_cast<platform::RawCall *>(data)); }
-#else
-struct Typed {
-  iface::Caller caller;
+struct Measuring {
   iface::Export fn;
+  const iface::Entry *entry;
   const iface::Arg *args;
-  iface::Value value;
+  unsigned call_index;
+  platform::Measurement measurement;
 };
 
-void typed_call(void *data) {
-  Typed &t = *static_cast<Typed *>(data);
-  t.value = t.caller(t.fn, t.args);
+void measured_call(void *data) {
+  Measuring &m = *static_cast<Measuring *>(data);
+  m.measurement = platform::measured_call(m.fn, *m.entry, m.args, m.call_index);
 }
-#endif
 
 // "5 s", "1.5 s"
 std::string seconds(unsigned ms) {
@@ -166,68 +164,13 @@ void Probe::read_text(const std::string &call, Result *result) {
 
 bool Probe::raw(const Args &args, Result *result) {
   platform::Fault fault{};
-  platform::Ending ending;
-#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
-  uint32_t words[4];
-  uint32_t count = 0;
-  for (size_t i = 0; i < iface::param_count(*entry_); ++i) {
-    const iface::Arg &a = args.arg[i];
-    switch (entry_->params[i].type) {
-      case iface::Type::Double: {
-        uint32_t halves[2];
-        std::memcpy(halves, &a.real, sizeof halves);
-        words[count++] = halves[0];
-        words[count++] = halves[1];
-        break;
-      }
-      case iface::Type::Float: std::memcpy(&words[count++], &a.single, 4); break;
-      case iface::Type::Text: words[count++] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.text)); break;
-      default: words[count++] = static_cast<uint32_t>(a.integer); break;
-    }
-  }
-  platform::RawCall record{};
-  record.fn = reinterpret_cast<const void *>(fn_);
-  record.args = words;
-  record.word_count = count;
-  // Windows promises a caller's stack 4-byte alignment only.
-  record.misalign = (calls_++ % 4) * 4;
-  record.pop_real = entry_->result == iface::Type::Double;
-  ending = platform::run_guarded(raw_call, &record, limit_ms_, &fault);
+  Measuring m{fn_, entry_, args.arg, calls_++, {}};
+  const platform::Ending ending = platform::run_guarded(measured_call, &m, limit_ms_, &fault);
   if (ending == platform::Ending::Returned) {
-    measure(record);
-    switch (entry_->result) {
-      case iface::Type::Int32: result->value.integer = static_cast<int32_t>(record.eax); break;
-      case iface::Type::Double: result->value.real = record.st0; break;
-      default: result->value.text = reinterpret_cast<const char *>(static_cast<uintptr_t>(record.eax)); break;
-    }
+    result->value = m.measurement.result;
+    measure(m.measurement);
+    return true;
   }
-#elif defined(FICTPLATFORM_RAW_CALL)
-  platform::RawCall record{};
-  record.fn = reinterpret_cast<const void *>(fn_);
-  for (size_t i = 0; i < iface::param_count(*entry_); ++i) {
-    const iface::Arg &a = args.arg[i];
-    switch (entry_->params[i].type) {
-      case iface::Type::Double: std::memcpy(&record.args[i], &a.real, 8); break;
-      case iface::Type::Float: std::memcpy(&record.args[i], &a.single, 4); break;
-      case iface::Type::Text: record.args[i] = reinterpret_cast<uintptr_t>(a.text); break;
-      default: record.args[i] = static_cast<uint64_t>(static_cast<int64_t>(a.integer)); break;
-    }
-  }
-  ending = platform::run_guarded(raw_call, &record, limit_ms_, &fault);
-  if (ending == platform::Ending::Returned) {
-    measure(record);
-    switch (entry_->result) {
-      case iface::Type::Int32: result->value.integer = static_cast<int32_t>(record.rax); break;
-      case iface::Type::Double: std::memcpy(&result->value.real, &record.xmm0, 8); break;
-      default: result->value.text = reinterpret_cast<const char *>(static_cast<uintptr_t>(record.rax)); break;
-    }
-  }
-#else
-  Typed typed{iface::kCallers[static_cast<size_t>(entry_ - iface::kEntries)], fn_, args.arg, {}};
-  ending = platform::run_guarded(typed_call, &typed, limit_ms_, &fault);
-  result->value = typed.value;
-#endif
-  if (ending == platform::Ending::Returned) return true;
   dead_ = true;
   const std::string call = call_text(*entry_, args);
   if (ending == platform::Ending::Faulted) {
@@ -238,35 +181,39 @@ bool Probe::raw(const Args &args, Result *result) {
   return false;
 }
 
-#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
-
-void Probe::measure(const platform::RawCall &r) {
-  const uint32_t pushed = r.word_count * 4;
-  const uint32_t removed = r.esp_after - r.esp_before;
-  const bool stdcall = entry_->convention == iface::Convention::Stdcall;
-  if (convention_ == "?") {
-    if (pushed == 0) {
-      convention_ = stdcall ? "stdcall" : "cdecl";
-    } else if (removed == pushed) {
-      convention_ = "stdcall";
-    } else if (removed == 0) {
-      convention_ = "cdecl";
-    } else {
-      convention_ = "removes " + std::to_string(removed);
+void Probe::measure(const platform::Measurement &m) {
+  if (platform::kStackTellsConvention) {
+    const uint32_t pushed = m.stack_pushed;
+    const uint32_t removed = static_cast<uint32_t>(m.stack_removed);
+    const bool stdcall = entry_->convention == iface::Convention::Stdcall;
+    if (convention_ == "?") {
+      if (pushed == 0) {
+        convention_ = stdcall ? "stdcall" : "cdecl";
+      } else if (removed == pushed) {
+        convention_ = "stdcall";
+      } else if (removed == 0) {
+        convention_ = "cdecl";
+      } else {
+        convention_ = "removes " + std::to_string(removed);
+      }
     }
+    if (removed != (stdcall ? pushed : 0)) {
+      add_finding(Kind::Stack,
+                  "removes " + std::to_string(removed) + " of its " + std::to_string(pushed) +
+                      " argument bytes from the stack: " +
+                      (stdcall ? "a stdcall export removes them all" : "a cdecl export leaves them to the caller"));
+    }
+  } else if (m.stack_measured && m.stack_removed != 0) {
+    add_finding(Kind::Stack, "moves the stack pointer by " + std::to_string(m.stack_removed) + " bytes");
   }
-  if (removed != (stdcall ? pushed : 0)) {
-    add_finding(Kind::Stack, "removes " + std::to_string(removed) + " of its " + std::to_string(pushed) +
-                                 " argument bytes from the stack: " +
-                                 (stdcall ? "a stdcall export removes them all" : "a cdecl export leaves them to the caller"));
+  if (m.registers_measured && m.registers_changed != 0) {
+    std::string changed;
+    for (unsigned i = 0; const char *name = platform::saved_register_name(i); ++i)
+      if (m.registers_changed & (1u << i)) changed += std::string(changed.empty() ? "" : ", ") + name;
+    add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
   }
-  std::string changed;
-  const struct { uint32_t value, pattern; const char *name; } kept[] = {
-      {r.ebx, platform::kRawEbx, "EBX"}, {r.esi, platform::kRawEsi, "ESI"}, {r.edi, platform::kRawEdi, "EDI"}};
-  for (const auto &k : kept)
-    if (k.value != k.pattern) changed += std::string(changed.empty() ? "" : ", ") + k.name;
-  if (!changed.empty()) add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
-  const int depth = platform::x87_depth(r.env_after);
+  if (!m.x87_measured) return;
+  const int depth = m.x87_depth;
   const std::string values = std::to_string(depth) + (depth == 1 ? " value" : " values");
   if (entry_->result == iface::Type::Double) {
     if (depth == 0) {
@@ -278,22 +225,5 @@ void Probe::measure(const platform::RawCall &r) {
     add_finding(Kind::X87, "leaves " + values + " on the x87 stack after a result that is not real");
   }
 }
-
-#elif defined(FICTPLATFORM_RAW_CALL)
-
-void Probe::measure(const platform::RawCall &r) {
-  if (r.rsp_after != r.rsp_before)
-    add_finding(Kind::Stack, "moves the stack pointer by " + std::to_string(static_cast<int64_t>(r.rsp_after - r.rsp_before)) +
-                                 " bytes");
-  std::string changed;
-  for (int i = 0; i < 8; ++i)
-    if (r.gpr[i] != platform::kRawPatterns[i]) changed += std::string(changed.empty() ? "" : ", ") + platform::kRawGprNames[i];
-  for (int i = 0; i < 10; ++i)
-    if (r.xmm[i][0] != platform::kRawPatterns[8 + 2 * i] || r.xmm[i][1] != platform::kRawPatterns[9 + 2 * i])
-      changed += std::string(changed.empty() ? "" : ", ") + "XMM" + std::to_string(6 + i);
-  if (!changed.empty()) add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
-}
-
-#endif
 
 }  // namespace check

@@ -1,8 +1,8 @@
 // One export of the library under check, called so that nothing it does can
 // end the checker: each call is guarded against faults and against not
-// returning, texts are read within a bound, and on 32-bit x86 and 64-bit
-// Windows every call goes through the trampoline that measures the
-// convention.
+// returning, texts are read within a bound, and every call is measured
+// (platform's measured call) for what it does to the stack, the registers
+// and the floating-point state.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "interface/call.h"
-#include "rawcall.h"
+#include "measuredcall.h"
 
 namespace check {
 
@@ -71,9 +71,7 @@ class Probe {
 
  private:
   bool raw(const Args &args, Result *result);
-#if defined(FICTPLATFORM_RAW_CALL)
-  void measure(const platform::RawCall &record);
-#endif
+  void measure(const platform::Measurement &measurement);
   void read_text(const std::string &call, Result *result);
 
   const iface::Entry *entry_;
@@ -83,11 +81,7 @@ class Probe {
   unsigned calls_ = 0;
   std::vector<std::string> findings_;
   bool reported_[static_cast<size_t>(Kind::kCount)] = {};
-#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
-  std::string convention_ = "?";
-#else
-  std::string convention_ = "-";
-#endif
+  std::string convention_ = platform::kStackTellsConvention ? "?" : "-";
 };
 
 }  // namespace check
