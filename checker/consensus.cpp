@@ -34,13 +34,53 @@ void prime(Context &ctx, Op write, int32_t channel) {
   p->call(args_for(p->entry(), plain), &ignored);
 }
 
+bool same_result(Type type, const Result &a, const Result &b);
+
+// The read-backs of the registers a write must leave alone, on its channel.
+struct Others {
+  Probe *probe[iface::kOpCount];
+  Result before[iface::kOpCount];
+  size_t count = 0;
+};
+
+void read_others(Context &ctx, Op write, int32_t channel, Others *others) {
+  others->count = 0;
+  for (const iface::Operation &o : iface::kOperations) {
+    if (o.kind != iface::Kind::ReadBack || o.pair == write) continue;
+    Probe *back = ctx.reference_of(o.op);
+    if (!back || !back->call(args_for(back->entry(), Plain{channel, 0, 0}), &others->before[others->count])) continue;
+    others->probe[others->count++] = back;
+  }
+}
+
+// A write changes its own register alone: what the other read-backs give is
+// the same after it as before.
+void check_others(Probe &probe, const Case &c, const Others &others) {
+  for (size_t i = 0; i < others.count; ++i) {
+    Probe &back = *others.probe[i];
+    const Args args = args_for(back.entry(), Plain{c.plain.channel, 0, 0});
+    Result after;
+    if (!back.call(args, &after) || same_result(back.entry().result, after, others.before[i])) continue;
+    probe.add_finding(Probe::Kind::OtherRegister,
+                      "after " + call_text(probe.entry(), c.args) + ", " + call_text(back.entry(), args) + " gave " +
+                          result_text(back.entry().result, after) + " where before it gave " +
+                          result_text(back.entry().result, others.before[i]) +
+                          ": a write changes its own register alone");
+  }
+}
+
 Seen observe(Context &ctx, Probe &probe, const Case &c) {
   const Op op = probe.entry().op;
   Seen s;
-  if (iface::is_write(op)) prime(ctx, op, c.plain.channel);
+  Others others;
+  if (iface::is_write(op)) {
+    prime(ctx, op, c.plain.channel);
+    read_others(ctx, op, c.plain.channel, &others);
+  }
   if (iface::is_read_back(op)) prime(ctx, iface::operation(op).pair, c.plain.channel);
   s.ok = probe.call(c.args, &s.result);
   if (!s.ok || !iface::is_write(op)) return s;
+  check_others(probe, c, others);
   if (Probe *back = ctx.reference_of(iface::operation(op).pair))
     s.read_back = back->call(args_for(back->entry(), Plain{c.plain.channel, 0, 0}), &s.back);
   return s;
@@ -160,6 +200,33 @@ std::map<int32_t, std::string> invalid_channels(Context &ctx, Op name, const std
 
 }  // namespace
 
+// A name stays where it was given, and what it reads is not changed by later
+// calls: each text read again once every member has been called, and each
+// call made again.
+void check_names(const std::vector<Member> &members) {
+  for (const Member &m : members)
+    for (size_t k = 0; k < m.cases.size(); ++k) {
+      const Result &first = m.seen[k].result;
+      if (first.text.kind != Text::Kind::Ok) continue;
+      const Text now = read_text(first.value.text);
+      if (!same_text(now, first.text))
+        m.probe->add_finding(Probe::Kind::NameChanged,
+                             call_text(m.probe->entry(), m.cases[k].args) + " gave " + quoted(first.text.bytes) +
+                                 ", which later calls changed to " + result_text(Type::Text, Result{{}, now}) +
+                                 ": a name's text is not changed by other calls");
+    }
+  for (const Member &m : members)
+    for (size_t k = 0; k < m.cases.size(); ++k) {
+      const Result &first = m.seen[k].result;
+      Result again;
+      if (first.text.kind != Text::Kind::Ok || !m.probe->call(m.cases[k].args, &again)) continue;
+      if (again.value.text != first.value.text)
+        m.probe->add_finding(Probe::Kind::NameMoved,
+                             call_text(m.probe->entry(), m.cases[k].args) + " gave " + quoted(first.text.bytes) +
+                                 " at another address when called again: a channel's name stays where it was given");
+    }
+}
+
 void check_op(Context &ctx, Op op) {
   std::vector<Member> members;
   for (Probe &p : ctx.probes)
@@ -222,7 +289,7 @@ void check_op(Context &ctx, Op op) {
                            disagreement(ctx, m, first, count, ref, chosen.at(m.cases[first].plain)));
   }
 
-  if (iface::plain(op).result != Type::Text || !iface::has_channel(op)) return;
+  if (iface::operation(op).kind != iface::Kind::Name) return;
   const std::map<int32_t, std::string> invalid = invalid_channels(ctx, op, members);
   for (const Member &m : members)
     for (size_t k = 0; k < m.cases.size(); ++k) {
@@ -233,6 +300,7 @@ void check_op(Context &ctx, Op op) {
                                                          quoted(t.bytes) + " for a channel the device lacks (" +
                                                          it->second + "): its name is the empty text");
     }
+  check_names(members);
 }
 
 }  // namespace check

@@ -138,27 +138,46 @@ bool Probe::call(const Args &given, Result *result) {
   args.bind(*entry_);
   *result = Result{};
   if (!raw(args, result)) return false;
-  if (entry_->result == iface::Type::Text) read_text(call_text(*entry_, args), result);
+  for (size_t i = 0; i < iface::param_count(*entry_); ++i) {
+    if (entry_->params[i].type != iface::Type::Text || args.null_text[i]) continue;
+    const std::string &was = given.text[i];
+    if (std::memcmp(args.text[i].data(), was.data(), was.size() + 1) != 0)
+      add_finding(Kind::ArgumentText, call_text(*entry_, given) + " changed its argument text " + quoted(was) + " to " +
+                                          quoted(args.text[i].c_str()) + ": an export only reads the texts it is given");
+  }
+  if (entry_->result == iface::Type::Text) read_result_text(call_text(*entry_, args), result);
   return true;
 }
 
-void Probe::read_text(const std::string &call, Result *result) {
-  const char *text = result->value.text;
-  if (!text) {
-    result->text.kind = Text::Kind::Null;
-    add_finding(Kind::Text, call + " gave a null pointer, not a text");
-    return;
+Text read_text(const char *p) {
+  Text t;
+  if (!p) {
+    t.kind = Text::Kind::Null;
+    return t;
   }
-  TextRead read{text, 0, false};
+  TextRead read{p, 0, false};
   platform::Fault fault;
   if (platform::run_guarded(read_bytes, &read, 0, &fault) != platform::Ending::Returned) {
-    result->text.kind = Text::Kind::Unreadable;
-    add_finding(Kind::Text, call + " gave a text that runs into unreadable memory before its NUL");
+    t.kind = Text::Kind::Unreadable;
   } else if (!read.terminated) {
-    result->text.kind = Text::Kind::Unterminated;
-    add_finding(Kind::Text, call + " gave a text without a NUL in its first " + std::to_string(kTextLimit) + " bytes");
+    t.kind = Text::Kind::Unterminated;
   } else {
-    result->text.bytes.assign(text, read.length);
+    t.bytes.assign(p, read.length);
+  }
+  return t;
+}
+
+void Probe::read_result_text(const std::string &call, Result *result) {
+  result->text = read_text(result->value.text);
+  switch (result->text.kind) {
+    case Text::Kind::Ok: break;
+    case Text::Kind::Null: add_finding(Kind::Text, call + " gave a null pointer, not a text"); break;
+    case Text::Kind::Unreadable:
+      add_finding(Kind::Text, call + " gave a text that runs into unreadable memory before its NUL");
+      break;
+    case Text::Kind::Unterminated:
+      add_finding(Kind::Text, call + " gave a text without a NUL in its first " + std::to_string(kTextLimit) + " bytes");
+      break;
   }
 }
 
@@ -169,6 +188,24 @@ bool Probe::raw(const Args &args, Result *result) {
   if (ending == platform::Ending::Returned) {
     result->value = m.measurement.result;
     measure(m.measurement);
+    const platform::FpControl &before = m.measurement.fp_before, &after = m.measurement.fp_after;
+    if (after != before) {
+      std::string changed;
+      const auto field = [&](const char *name, uint64_t was, uint64_t is) {
+        if (was == is) return;
+        char text[80];
+        std::snprintf(text, sizeof text, "%s from 0x%llx to 0x%llx", name, static_cast<unsigned long long>(was),
+                      static_cast<unsigned long long>(is));
+        changed += std::string(changed.empty() ? "" : ", ") + text;
+      };
+      field("the x87 control word", before.x87, after.x87);
+      field("MXCSR", before.mxcsr, after.mxcsr);
+      field("FPCR", before.fpcr, after.fpcr);
+      add_finding(Kind::FpControl, call_text(*entry_, args) + " changed the floating-point control state (" + changed +
+                                       ") and left it so: a call leaves it as it found it");
+      // Put back, so that no later call runs in the modes it left.
+      platform::set_fp_control(before);
+    }
     return true;
   }
   dead_ = true;

@@ -24,6 +24,9 @@ struct Text {
   std::string bytes;  // Ok: the text without its NUL
 };
 
+// The text at p as it reads now, guarded against a fault.
+Text read_text(const char *p);
+
 // What a call gave: the value in the member the entry's result type names,
 // and a text result read.
 struct Result {
@@ -60,7 +63,10 @@ class Probe {
   bool call(const Args &args, Result *result);
 
   // Each kind of finding is made once for an export.
-  enum class Kind : uint8_t { Decoration, Ending, Stack, Registers, X87, Text, Disagrees, InvalidName, kCount };
+  enum class Kind : uint8_t {
+    Decoration, Ending, Stack, Registers, X87, FpControl, ArgumentText, Text, Disagrees, OtherRegister, InvalidName,
+    NameMoved, NameChanged, kCount
+  };
   void add_finding(Kind kind, const std::string &text);
   const std::vector<std::string> &findings() const { return findings_; }
 
@@ -72,7 +78,7 @@ class Probe {
  private:
   bool raw(const Args &args, Result *result);
   void measure(const platform::Measurement &measurement);
-  void read_text(const std::string &call, Result *result);
+  void read_result_text(const std::string &call, Result *result);
 
   const iface::Entry *entry_;
   iface::Export fn_;

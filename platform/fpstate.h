@@ -12,6 +12,9 @@ namespace platform {
 // The x87 control word and MXCSR on x86, FPCR on arm64; what a processor
 // lacks stays 0.
 struct FpControl {
+  // MXCSR's exception flags, which any arithmetic sets: status, not control.
+  static constexpr uint32_t kMxcsrFlags = 0x3F;
+
   uint16_t x87 = 0;
   uint32_t mxcsr = 0;
   uint64_t fpcr = 0;

@@ -59,8 +59,8 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   m.x87_depth = x87_depth(r.env_after);
   m.fp_before.x87 = control_word(r.env_before);
   m.fp_after.x87 = control_word(r.env_after);
-  m.fp_before.mxcsr = r.mxcsr_before;
-  m.fp_after.mxcsr = r.mxcsr_after;
+  m.fp_before.mxcsr = r.mxcsr_before & ~FpControl::kMxcsrFlags;
+  m.fp_after.mxcsr = r.mxcsr_after & ~FpControl::kMxcsrFlags;
   return m;
 }
 
@@ -98,8 +98,8 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
       m.registers_changed |= 1u << (8 + i);
   m.fp_before.x87 = r.x87_before;
   m.fp_after.x87 = r.x87_after;
-  m.fp_before.mxcsr = r.mxcsr_before;
-  m.fp_after.mxcsr = r.mxcsr_after;
+  m.fp_before.mxcsr = r.mxcsr_before & ~FpControl::kMxcsrFlags;
+  m.fp_after.mxcsr = r.mxcsr_after & ~FpControl::kMxcsrFlags;
   return m;
 }
 
@@ -122,6 +122,8 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   m.result = caller(fn, args);
   __asm__ volatile("" : : : "memory");
   m.fp_after = fp_control();
+  m.fp_before.mxcsr &= ~FpControl::kMxcsrFlags;
+  m.fp_after.mxcsr &= ~FpControl::kMxcsrFlags;
   return m;
 }
 

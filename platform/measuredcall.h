@@ -40,6 +40,7 @@ struct Measurement {
   // ST(0) included. The stack is emptied again before the call returns.
   int x87_depth;
 
+  // The modes alone: MXCSR without its exception flags.
   FpControl fp_before, fp_after;
 };
 

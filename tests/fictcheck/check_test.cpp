@@ -84,10 +84,12 @@ TEST(CheckFictdev, ConformsWithItsSixNamesAbsent) {
 }
 
 TEST(CheckDevice, ItsOwnConstantsAreNoFinding) {
-  const Checked c = run(device("correct"));
-  ASSERT_TRUE(c.loaded) << platform::load_error();
-  EXPECT_EQ(failing(c.report), Names{}) << all_findings(c.report);
-  EXPECT_EQ(absent(c.report), Names{});
+  for (const char *variant : {"correct", "one_buffer"}) {
+    const Checked c = run(device(variant));
+    ASSERT_TRUE(c.loaded) << variant << ": " << platform::load_error();
+    EXPECT_EQ(failing(c.report), Names{}) << variant << all_findings(c.report);
+    EXPECT_EQ(absent(c.report), Names{}) << variant;
+  }
 }
 
 struct Defect {
@@ -111,11 +113,23 @@ const Defect kDefects[] = {
     {"NeverReturns", "hang", {"cead"}, {}, "cead(7) did not return within 1 s"},
     {"TextWithoutNul", "unterminated", {"cdetail"}, {}, "cdetail() gave a text without a NUL in its first 4096 bytes"},
     {"ValueTakenAsSingle", "mistyped", {"csad"}, {}, "csad(0, 3) gave 0 where sad(3, 0) gives 2.25; "},
+    {"RealWriteSetsTheIntegerRegister", "registers", {"csad"}, {}, "after csad(0, 3), rsa(0) gave 3 where before it gave "},
+    {"ArgumentTextWrittenTo", "argument", {"cnebstr"}, {},
+     "cnebstr(\"&h3\") changed its argument text \"&h3\" to \"&H3\": an export only reads the texts it is given"},
+    {"NameCopiedOnEveryCall", "moved", {"cnsb"}, {},
+     "cnsb(0) gave \"Ausgang B0\" at another address when called again: a channel's name stays where it was given"},
+    {"NamesInOneBuffer", "shared", {"neb"}, {},
+     "neb(0) gave \"Eingang B0\", which later calls changed to \"\": a name's text is not changed by other calls"},
+    {"RoundingModeLeftChanged", "rounding", {"stdsad"}, {}, "stdsad(3, 0) changed the floating-point control state ("},
+    {"NegativeZeroWrittenAsZero", "negative_zero", {"csadstr"}, {}, "csadstr(\"0\", \"-0\") gave \"0\" where sad(-0, 0) gives -0"},
+    {"NumberBeyond32BitsWrapped", "wrapped", {"csbstr"}, {}, "csbstr(\"4294967297\", \"6\") gave \"6\" where sb(6, -1) gives -777"},
 #if defined(__i386__)
     {"StdcallExportThatIsCdecl", "convention", {"stdnsa"}, {},
      "removes 0 of its 4 argument bytes from the stack: a stdcall export removes them all"},
     {"ValueLeftOnTheX87Stack", "x87", {"rsad"}, {},
      "leaves 2 values on the x87 stack, where a real result comes back in ST(0) alone"},
+    {"X87PrecisionLeftChanged", "precision", {"cnsad"}, {},
+     "cnsad(0) changed the floating-point control state (the x87 control word from 0x"},
 #endif
 #if defined(_WIN32)
     {"DecoratedName", "decorated", {"stdnea"}, {"stdnea"},
