@@ -35,12 +35,23 @@ Report check_library(platform::Library library, const std::string &path, const O
   for (const iface::Entry &e : iface::kEntries) {
     Lookup l{library, e.name, nullptr};
     platform::Fault fault;
-    if (platform::run_guarded(look_up, &l, options.limit_ms, &fault) != platform::Ending::Returned) l.proc = nullptr;
+    const platform::Ending ending = platform::run_guarded(look_up, &l, options.limit_ms, &fault);
+    if (ending != platform::Ending::Returned) l.proc = nullptr;
     ctx.probes.emplace_back(e, l.proc, options.limit_ms);
+    // Not found is not the same as absent: the library broke the look-up.
+    if (ending == platform::Ending::Faulted)
+      ctx.probes.back().add_finding(Probe::Kind::Ending, std::string("looking up ") + e.name +
+                                                              " faulted: " + fault_text(fault, nullptr, nullptr));
+    if (ending == platform::Ending::TimedOut)
+      ctx.probes.back().add_finding(Probe::Kind::Ending, std::string("looking up ") + e.name +
+                                                              " did not return within " + seconds(options.limit_ms));
   }
   // The file the system loaded, wherever it found it: the path as given may
   // name no file (a bare name found on the search path) or another one.
   check_decorations(ctx.probes, platform::library_file(library));
+  for (Probe &p : ctx.probes)
+    if (!p.present() && options.required[static_cast<size_t>(&p.entry() - iface::kEntries)])
+      p.add_finding(Probe::Kind::Required, std::string("required, but the library does not export ") + p.entry().name);
   for (const iface::Operation &op : iface::kOperations) check_op(ctx, op.op);
 
   Report report;

@@ -8,9 +8,8 @@
 #include "text.h"
 
 namespace check {
-namespace {
 
-std::string fault_text(const platform::Fault &fault) {
+std::string fault_text(const platform::Fault &fault, iface::Export fn, const char *name) {
   std::string what;
   switch (fault.kind) {
     case platform::FaultKind::AccessViolation: {
@@ -32,11 +31,24 @@ std::string fault_text(const platform::Fault &fault) {
     case platform::FaultKind::Underflow: what = "a floating-point underflow"; break;
     case platform::FaultKind::InvalidOp: what = "an invalid floating-point operation"; break;
   }
+  char at[64];
+  if (!platform::in_module(fault.instruction)) {
+    std::snprintf(at, sizeof at, " at 0x%llx, in no module", static_cast<unsigned long long>(fault.instruction));
+    return what + at;
+  }
   const platform::CodePlace place = platform::describe(fault.instruction);
-  char at[32];
   std::snprintf(at, sizeof at, "+0x%x", static_cast<unsigned>(place.offset));
-  return what + " at " + place.module + at;
+  what += " at " + std::string(place.module) + at;
+  // Within the export's first bytes: where in it, too.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(fn);
+  if (fn && name && fault.instruction >= start && fault.instruction - start < kNearExport) {
+    std::snprintf(at, sizeof at, " (%s+0x%x)", name, static_cast<unsigned>(fault.instruction - start));
+    what += at;
+  }
+  return what;
 }
+
+namespace {
 
 std::string argument_text(iface::Type type, const Args &args, size_t i) {
   switch (type) {
@@ -81,7 +93,8 @@ void measured_call(void *data) {
   m.measurement = platform::measured_call(m.fn, *m.entry, m.args, m.call_index);
 }
 
-// "5 s", "1.5 s"
+}  // namespace
+
 std::string seconds(unsigned ms) {
   std::string s = std::to_string(ms / 1000);
   if (ms % 1000) {
@@ -93,8 +106,6 @@ std::string seconds(unsigned ms) {
   }
   return s + " s";
 }
-
-}  // namespace
 
 void Args::bind(const iface::Entry &entry) {
   for (size_t i = 0; i < iface::kMaxParams; ++i)
@@ -211,7 +222,7 @@ bool Probe::raw(const Args &args, Result *result) {
   dead_ = true;
   const std::string call = call_text(*entry_, args);
   if (ending == platform::Ending::Faulted) {
-    add_finding(Kind::Ending, call + " faulted: " + fault_text(fault));
+    add_finding(Kind::Ending, call + " faulted: " + fault_text(fault, fn_, entry_->name));
   } else {
     add_finding(Kind::Ending, call + " did not return within " + seconds(limit_ms_));
   }

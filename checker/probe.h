@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fault.h"
 #include "interface/call.h"
 #include "measuredcall.h"
 
@@ -44,6 +45,15 @@ struct Args {
   void bind(const iface::Entry &entry);
 };
 
+// A fault as findings show it: what happened, and where (a module and the
+// offset in it, and the place in the export fn, name, when it lies in its
+// first kNearExport bytes; or an address in no module).
+constexpr uintptr_t kNearExport = 4096;
+std::string fault_text(const platform::Fault &fault, iface::Export fn, const char *name);
+
+// "5 s", "1.5 s"
+std::string seconds(unsigned ms);
+
 // "csa(0, 3)", "stdsadstr(\"1e20\", \"0\")": the call as findings show it.
 std::string call_text(const iface::Entry &entry, const Args &args);
 
@@ -65,7 +75,7 @@ class Probe {
   // Each kind of finding is made once for an export.
   enum class Kind : uint8_t {
     Decoration, Ending, Stack, Registers, X87, FpControl, ArgumentText, Text, Disagrees, OtherRegister, InvalidName,
-    NameMoved, NameChanged, kCount
+    NameMoved, NameChanged, Required, kCount
   };
   void add_finding(Kind kind, const std::string &text);
   const std::vector<std::string> &findings() const { return findings_; }

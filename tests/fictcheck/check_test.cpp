@@ -30,12 +30,13 @@ struct Checked {
   check::Report report;
 };
 
-Checked run(const std::string &path, unsigned limit_ms = 5000) {
+Checked run(const std::string &path, unsigned limit_ms = 5000, const Names &required = {}) {
   Checked c;
   const platform::Library library = platform::load_library(path.c_str());
   if (!library) return c;
   check::Options options;
   options.limit_ms = limit_ms;
+  for (const std::string &name : required) options.required[iface::index_of(name.c_str())] = true;
   c.loaded = true;
   c.report = check::check_library(library, path, options);
   platform::unload_library(library);
@@ -123,6 +124,8 @@ const Defect kDefects[] = {
     {"RoundingModeLeftChanged", "rounding", {"stdsad"}, {}, "stdsad(3, 0) changed the floating-point control state ("},
     {"NegativeZeroWrittenAsZero", "negative_zero", {"csadstr"}, {}, "csadstr(\"0\", \"-0\") gave \"0\" where sad(-0, 0) gives -0"},
     {"NumberBeyond32BitsWrapped", "wrapped", {"csbstr"}, {}, "csbstr(\"4294967297\", \"6\") gave \"6\" where sb(6, -1) gives -777"},
+    {"CodeInNoModule", "nowhere", {"stdnsb"}, {},
+     "stdnsb(0) faulted: an access violation reading address 0x10 at 0x10, in no module"},
 #if defined(__i386__)
     {"StdcallExportThatIsCdecl", "convention", {"stdnsa"}, {},
      "removes 0 of its 4 argument bytes from the stack: a stdcall export removes them all"},
@@ -134,6 +137,9 @@ const Defect kDefects[] = {
 #if defined(_WIN32)
     {"DecoratedName", "decorated", {"stdnea"}, {"stdnea"},
      "exported only as stdnea@4, decorated: a host that looks up stdnea finds nothing"},
+#else
+    {"LookUpThatFaults", "lookup_fault", {"crsb"}, {"crsb"},
+     "looking up crsb faulted: an access violation reading address 0x10 at "},
 #endif
 };
 
@@ -152,6 +158,28 @@ TEST(CheckDevice, EachDefectIsFlaggedOnItsExportAlone) {
       for (const std::string &f : e.findings) found = found || (e.name == *d.failing.begin() && f.compare(0, wanted.size(), wanted) == 0);
     EXPECT_TRUE(found) << d.edge << ": no finding begins with " << wanted << all_findings(c.report);
   }
+}
+
+// A fault in an export is placed in its module and in the export itself.
+TEST(CheckDevice, FaultPlacedInTheExport) {
+  const Checked c = run(device("fault"), 1000);
+  ASSERT_TRUE(c.loaded) << platform::load_error();
+  const check::ExportReport &e = c.report.exports[iface::index_of("stdrsb")];
+  ASSERT_EQ(e.findings.size(), 1u) << all_findings(c.report);
+  EXPECT_NE(e.findings[0].find("fictcheck_device_fault"), std::string::npos) << e.findings[0];
+  EXPECT_NE(e.findings[0].find(" (stdrsb+0x"), std::string::npos) << e.findings[0];
+}
+
+// A required name that is absent is a finding; one that is present, or an
+// absent one not required, is none.
+TEST(CheckDevice, RequiredNameAbsentIsAFinding) {
+  const Checked c = run(device("missing"), 1000, {"cnsb", "csb"});
+  ASSERT_TRUE(c.loaded) << platform::load_error();
+  EXPECT_EQ(failing(c.report), Names{"cnsb"}) << all_findings(c.report);
+  EXPECT_EQ(c.report.exports[iface::index_of("cnsb")].findings,
+            std::vector<std::string>{"required, but the library does not export cnsb"});
+  EXPECT_FALSE(c.report.conforms());
+  EXPECT_EQ(failing(run(FICTDEV_PATH, 1000, {"ea", "csb"}).report), Names{});
 }
 
 #if defined(_WIN32)

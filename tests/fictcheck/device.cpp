@@ -24,6 +24,9 @@
 //   PRECISION     cnsad leaves the x87 precision at 24 bits (32-bit x86)
 //   NEGATIVE_ZERO csadstr writes -0 as 0
 //   WRAPPED       csbstr wraps the numbers beyond 32 bits instead of clamping them
+//   NOWHERE       stdnsb calls code at an address in no module
+//   LOOKUP_FAULT  looking up crsb faults: its resolver reads an address that
+//                 is not mapped (Linux, where a name may have one)
 //
 // and once more as it should be with one choice of its own:
 //
@@ -223,7 +226,12 @@ EXPORT(double, S, stdrsad, (int32_t c)) { return rsad_(c); }
 EXPORT(int32_t, S, stdeb, (int32_t c)) { return eb_(c); }
 EXPORT(const char *, S, stdneb, (int32_t c)) { return neb_(c); }
 EXPORT(int32_t, S, stdsb, (int32_t v, int32_t c)) { return sb_(v, c); }
+#if defined(DEVICE_DEFECT_NOWHERE)
+volatile uintptr_t nowhere = 16;
+EXPORT(const char *, S, stdnsb, (int32_t c)) { return reinterpret_cast<const char *(*)(int32_t)>(nowhere)(c); }
+#else
 EXPORT(const char *, S, stdnsb, (int32_t c)) { return nsb_(c); }
+#endif
 #if defined(DEVICE_DEFECT_FAULT)
 volatile uintptr_t unmapped = 16;
 EXPORT(int32_t, S, stdrsb, (int32_t)) { return *reinterpret_cast<volatile int32_t *>(unmapped); }
@@ -293,7 +301,16 @@ EXPORT(const char *, C, cnsb, (int32_t c)) { return std::strcpy(nsb_copies[nsb_c
 #elif !defined(DEVICE_DEFECT_MISSING)
 EXPORT(const char *, C, cnsb, (int32_t c)) { return nsb_(c); }
 #endif
+#if defined(DEVICE_DEFECT_LOOKUP_FAULT) && defined(__linux__)
+volatile uintptr_t unmapped_resolver = 16;
+extern "C" int32_t crsb_(int32_t c) { return rsb_(c); }
+extern "C" int32_t (*resolve_crsb())(int32_t) {
+  return *reinterpret_cast<int32_t (*volatile *)(int32_t)>(unmapped_resolver);
+}
+extern "C" __attribute__((visibility("default"), ifunc("resolve_crsb"))) int32_t crsb(int32_t c);
+#else
 EXPORT(int32_t, C, crsb, (int32_t c)) { return rsb_(c); }
+#endif
 EXPORT(const char *, C, ctitre, ()) { return titre_(); }
 #if defined(DEVICE_DEFECT_UNTERMINATED)
 char endless[5000];
