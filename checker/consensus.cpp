@@ -13,7 +13,6 @@ namespace {
 using iface::Entry;
 using iface::Family;
 using iface::Op;
-using iface::Role;
 using iface::Type;
 
 struct Seen {
