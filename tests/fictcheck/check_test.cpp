@@ -133,6 +133,7 @@ const Defect kDefects[] = {
      "leaves 2 values on the x87 stack, where a real result comes back in ST(0) alone"},
     {"X87PrecisionLeftChanged", "precision", {"cnsad"}, {},
      "cnsad(0) changed the floating-point control state (the x87 control word from 0x"},
+    {"StackTakenAsAligned", "misaligned", {"cnsb"}, {}, "cnsb(0) faulted: an access violation at "},
 #endif
 #if defined(_WIN32)
     {"DecoratedName", "decorated", {"stdnea"}, {"stdnea"},
@@ -160,14 +161,23 @@ TEST(CheckDevice, EachDefectIsFlaggedOnItsExportAlone) {
   }
 }
 
-// A fault in an export is placed in its module and in the export itself.
+// A fault in an export is placed in its module and in the export itself:
+// a bad access, and on 32-bit x86 an aligned access to a stack that is not.
 TEST(CheckDevice, FaultPlacedInTheExport) {
-  const Checked c = run(device("fault"), 1000);
-  ASSERT_TRUE(c.loaded) << platform::load_error();
-  const check::ExportReport &e = c.report.exports[iface::index_of("stdrsb")];
-  ASSERT_EQ(e.findings.size(), 1u) << all_findings(c.report);
-  EXPECT_NE(e.findings[0].find("fictcheck_device_fault"), std::string::npos) << e.findings[0];
-  EXPECT_NE(e.findings[0].find(" (stdrsb+0x"), std::string::npos) << e.findings[0];
+  struct { const char *defect, *name; } faults[] = {
+    {"fault", "stdrsb"},
+#if defined(__i386__)
+    {"misaligned", "cnsb"},
+#endif
+  };
+  for (const auto &f : faults) {
+    const Checked c = run(device(f.defect), 1000);
+    ASSERT_TRUE(c.loaded) << f.defect << ": " << platform::load_error();
+    const check::ExportReport &e = c.report.exports[iface::index_of(f.name)];
+    ASSERT_EQ(e.findings.size(), 1u) << f.defect << all_findings(c.report);
+    EXPECT_NE(e.findings[0].find(std::string("fictcheck_device_") + f.defect), std::string::npos) << e.findings[0];
+    EXPECT_NE(e.findings[0].find(std::string(" (") + f.name + "+0x"), std::string::npos) << e.findings[0];
+  }
 }
 
 // A required name that is absent is a finding; one that is present, or an

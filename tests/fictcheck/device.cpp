@@ -25,6 +25,7 @@
 //   NEGATIVE_ZERO csadstr writes -0 as 0
 //   WRAPPED       csbstr wraps the numbers beyond 32 bits instead of clamping them
 //   NOWHERE       stdnsb calls code at an address in no module
+//   MISALIGNED    cnsb takes the stack to be 16-byte aligned (32-bit x86)
 //   LOOKUP_FAULT  looking up crsb faults: its resolver reads an address that
 //                 is not mapped (Linux, where a name may have one)
 //
@@ -298,6 +299,11 @@ EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) { return sb_(v, c); }
 char nsb_copies[1024][16];
 unsigned nsb_calls;
 EXPORT(const char *, C, cnsb, (int32_t c)) { return std::strcpy(nsb_copies[nsb_calls++ % 1024], nsb_(c)); }
+#elif defined(DEVICE_DEFECT_MISALIGNED) && defined(__i386__)
+EXPORT(const char *, C, cnsb, (int32_t c)) {
+  __asm__ volatile("movaps (%%esp), %%xmm0" : : : "xmm0");
+  return nsb_(c);
+}
 #elif !defined(DEVICE_DEFECT_MISSING)
 EXPORT(const char *, C, cnsb, (int32_t c)) { return nsb_(c); }
 #endif
