@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "interface/interface.h"
+
 namespace apparatus {
 
-constexpr int32_t kInvalidChannel = -777;
-constexpr double kInvalidChannelReal = -777.0;
+constexpr int32_t kInvalidChannel = iface::kInvalidChannel;
+constexpr double kInvalidChannelReal = iface::kInvalidChannel;
 
 int32_t ea(int32_t channel);
 const char *nea(int32_t channel);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/interface.h"
 #include "platform.h"
 
 namespace check {
@@ -25,7 +26,8 @@ struct Report {
 };
 
 struct Options {
-  unsigned limit_ms = 5000;  // for each call of an export
+  unsigned limit_ms = 5000;                   // for each call of an export
+  bool required[iface::kEntryCount] = {};     // a name absent is a finding
 };
 
 // Checks the loaded library, whose file is at path.

@@ -1,3 +1,4 @@
+// One export called guarded and measured, and the wording of what each call showed.
 #include "probe.h"
 
 #include <cstring>
@@ -7,9 +8,8 @@
 #include "text.h"
 
 namespace check {
-namespace {
 
-std::string fault_text(const platform::Fault &fault) {
+std::string fault_text(const platform::Fault &fault, iface::Export fn, const char *name) {
   std::string what;
   switch (fault.kind) {
     case platform::FaultKind::AccessViolation: {
@@ -31,11 +31,24 @@ std::string fault_text(const platform::Fault &fault) {
     case platform::FaultKind::Underflow: what = "a floating-point underflow"; break;
     case platform::FaultKind::InvalidOp: what = "an invalid floating-point operation"; break;
   }
+  char at[64];
+  if (!platform::in_module(fault.instruction)) {
+    std::snprintf(at, sizeof at, " at 0x%llx, in no module", static_cast<unsigned long long>(fault.instruction));
+    return what + at;
+  }
   const platform::CodePlace place = platform::describe(fault.instruction);
-  char at[32];
   std::snprintf(at, sizeof at, "+0x%x", static_cast<unsigned>(place.offset));
-  return what + " at " + place.module + at;
+  what += " at " + std::string(place.module) + at;
+  // Within the export's first bytes: where in it, too.
+  const uintptr_t start = reinterpret_cast<uintptr_t>(fn);
+  if (fn && name && fault.instruction >= start && fault.instruction - start < kNearExport) {
+    std::snprintf(at, sizeof at, " (%s+0x%x)", name, static_cast<unsigned>(fault.instruction - start));
+    what += at;
+  }
+  return what;
 }
+
+namespace {
 
 std::string argument_text(iface::Type type, const Args &args, size_t i) {
   switch (type) {
@@ -67,23 +80,21 @@ struct TextRead {
   }
 }
 
-#if defined(FICTPLATFORM_RAW_CALL)
-void raw_call(void *data) { platform::raw_call(static_cast<platform::RawCall *>(data)); }
-#else
-struct Typed {
-  iface::Caller caller;
+struct Measuring {
   iface::Export fn;
+  const iface::Entry *entry;
   const iface::Arg *args;
-  iface::Value value;
+  unsigned call_index;
+  platform::Measurement measurement;
 };
 
-void typed_call(void *data) {
-  Typed &t = *static_cast<Typed *>(data);
-  t.value = t.caller(t.fn, t.args);
+void measured_call(void *data) {
+  Measuring &m = *static_cast<Measuring *>(data);
+  m.measurement = platform::measured_call(m.fn, *m.entry, m.args, m.call_index);
 }
-#endif
 
-// "5 s", "1.5 s"
+}  // namespace
+
 std::string seconds(unsigned ms) {
   std::string s = std::to_string(ms / 1000);
   if (ms % 1000) {
@@ -95,8 +106,6 @@ std::string seconds(unsigned ms) {
   }
   return s + " s";
 }
-
-}  // namespace
 
 void Args::bind(const iface::Entry &entry) {
   for (size_t i = 0; i < iface::kMaxParams; ++i)
@@ -140,133 +149,119 @@ bool Probe::call(const Args &given, Result *result) {
   args.bind(*entry_);
   *result = Result{};
   if (!raw(args, result)) return false;
-  if (entry_->result == iface::Type::Text) read_text(call_text(*entry_, args), result);
+  for (size_t i = 0; i < iface::param_count(*entry_); ++i) {
+    if (entry_->params[i].type != iface::Type::Text || args.null_text[i]) continue;
+    const std::string &was = given.text[i];
+    if (std::memcmp(args.text[i].data(), was.data(), was.size() + 1) != 0)
+      add_finding(Kind::ArgumentText, call_text(*entry_, given) + " changed its argument text " + quoted(was) + " to " +
+                                          quoted(args.text[i].c_str()) + ": an export only reads the texts it is given");
+  }
+  if (entry_->result == iface::Type::Text) read_result_text(call_text(*entry_, args), result);
   return true;
 }
 
-void Probe::read_text(const std::string &call, Result *result) {
-  const char *text = result->value.text;
-  if (!text) {
-    result->text.kind = Text::Kind::Null;
-    add_finding(Kind::Text, call + " gave a null pointer, not a text");
-    return;
+Text read_text(const char *p) {
+  Text t;
+  if (!p) {
+    t.kind = Text::Kind::Null;
+    return t;
   }
-  TextRead read{text, 0, false};
+  TextRead read{p, 0, false};
   platform::Fault fault;
   if (platform::run_guarded(read_bytes, &read, 0, &fault) != platform::Ending::Returned) {
-    result->text.kind = Text::Kind::Unreadable;
-    add_finding(Kind::Text, call + " gave a text that runs into unreadable memory before its NUL");
+    t.kind = Text::Kind::Unreadable;
   } else if (!read.terminated) {
-    result->text.kind = Text::Kind::Unterminated;
-    add_finding(Kind::Text, call + " gave a text without a NUL in its first " + std::to_string(kTextLimit) + " bytes");
+    t.kind = Text::Kind::Unterminated;
   } else {
-    result->text.bytes.assign(text, read.length);
+    t.bytes.assign(p, read.length);
+  }
+  return t;
+}
+
+void Probe::read_result_text(const std::string &call, Result *result) {
+  result->text = read_text(result->value.text);
+  switch (result->text.kind) {
+    case Text::Kind::Ok: break;
+    case Text::Kind::Null: add_finding(Kind::Text, call + " gave a null pointer, not a text"); break;
+    case Text::Kind::Unreadable:
+      add_finding(Kind::Text, call + " gave a text that runs into unreadable memory before its NUL");
+      break;
+    case Text::Kind::Unterminated:
+      add_finding(Kind::Text, call + " gave a text without a NUL in its first " + std::to_string(kTextLimit) + " bytes");
+      break;
   }
 }
 
 bool Probe::raw(const Args &args, Result *result) {
   platform::Fault fault{};
-  platform::Ending ending;
-#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
-  uint32_t words[4];
-  uint32_t count = 0;
-  for (size_t i = 0; i < iface::param_count(*entry_); ++i) {
-    const iface::Arg &a = args.arg[i];
-    switch (entry_->params[i].type) {
-      case iface::Type::Double: {
-        uint32_t halves[2];
-        std::memcpy(halves, &a.real, sizeof halves);
-        words[count++] = halves[0];
-        words[count++] = halves[1];
-        break;
-      }
-      case iface::Type::Float: std::memcpy(&words[count++], &a.single, 4); break;
-      case iface::Type::Text: words[count++] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a.text)); break;
-      default: words[count++] = static_cast<uint32_t>(a.integer); break;
-    }
-  }
-  platform::RawCall record{};
-  record.fn = reinterpret_cast<const void *>(fn_);
-  record.args = words;
-  record.word_count = count;
-  // Windows promises a caller's stack 4-byte alignment only.
-  record.misalign = (calls_++ % 4) * 4;
-  record.pop_real = entry_->result == iface::Type::Double;
-  ending = platform::run_guarded(raw_call, &record, limit_ms_, &fault);
+  Measuring m{fn_, entry_, args.arg, calls_++, {}};
+  const platform::Ending ending = platform::run_guarded(measured_call, &m, limit_ms_, &fault);
   if (ending == platform::Ending::Returned) {
-    measure(record);
-    switch (entry_->result) {
-      case iface::Type::Int32: result->value.integer = static_cast<int32_t>(record.eax); break;
-      case iface::Type::Double: result->value.real = record.st0; break;
-      default: result->value.text = reinterpret_cast<const char *>(static_cast<uintptr_t>(record.eax)); break;
+    result->value = m.measurement.result;
+    measure(m.measurement);
+    const platform::FpControl &before = m.measurement.fp_before, &after = m.measurement.fp_after;
+    if (after != before) {
+      std::string changed;
+      const auto field = [&](const char *name, uint64_t was, uint64_t is) {
+        if (was == is) return;
+        char text[80];
+        std::snprintf(text, sizeof text, "%s from 0x%llx to 0x%llx", name, static_cast<unsigned long long>(was),
+                      static_cast<unsigned long long>(is));
+        changed += std::string(changed.empty() ? "" : ", ") + text;
+      };
+      field("the x87 control word", before.x87, after.x87);
+      field("MXCSR", before.mxcsr, after.mxcsr);
+      field("FPCR", before.fpcr, after.fpcr);
+      add_finding(Kind::FpControl, call_text(*entry_, args) + " changed the floating-point control state (" + changed +
+                                       ") and left it so: a call leaves it as it found it");
+      // Put back, so that no later call runs in the modes it left.
+      platform::set_fp_control(before);
     }
+    return true;
   }
-#elif defined(FICTPLATFORM_RAW_CALL)
-  platform::RawCall record{};
-  record.fn = reinterpret_cast<const void *>(fn_);
-  for (size_t i = 0; i < iface::param_count(*entry_); ++i) {
-    const iface::Arg &a = args.arg[i];
-    switch (entry_->params[i].type) {
-      case iface::Type::Double: std::memcpy(&record.args[i], &a.real, 8); break;
-      case iface::Type::Float: std::memcpy(&record.args[i], &a.single, 4); break;
-      case iface::Type::Text: record.args[i] = reinterpret_cast<uintptr_t>(a.text); break;
-      default: record.args[i] = static_cast<uint64_t>(static_cast<int64_t>(a.integer)); break;
-    }
-  }
-  ending = platform::run_guarded(raw_call, &record, limit_ms_, &fault);
-  if (ending == platform::Ending::Returned) {
-    measure(record);
-    switch (entry_->result) {
-      case iface::Type::Int32: result->value.integer = static_cast<int32_t>(record.rax); break;
-      case iface::Type::Double: std::memcpy(&result->value.real, &record.xmm0, 8); break;
-      default: result->value.text = reinterpret_cast<const char *>(static_cast<uintptr_t>(record.rax)); break;
-    }
-  }
-#else
-  Typed typed{iface::kCallers[static_cast<size_t>(entry_ - iface::kEntries)], fn_, args.arg, {}};
-  ending = platform::run_guarded(typed_call, &typed, limit_ms_, &fault);
-  result->value = typed.value;
-#endif
-  if (ending == platform::Ending::Returned) return true;
   dead_ = true;
   const std::string call = call_text(*entry_, args);
   if (ending == platform::Ending::Faulted) {
-    add_finding(Kind::Ending, call + " faulted: " + fault_text(fault));
+    add_finding(Kind::Ending, call + " faulted: " + fault_text(fault, fn_, entry_->name));
   } else {
     add_finding(Kind::Ending, call + " did not return within " + seconds(limit_ms_));
   }
   return false;
 }
 
-#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
-
-void Probe::measure(const platform::RawCall &r) {
-  const uint32_t pushed = r.word_count * 4;
-  const uint32_t removed = r.esp_after - r.esp_before;
-  const bool stdcall = entry_->convention == iface::Convention::Stdcall;
-  if (convention_ == "?") {
-    if (pushed == 0) {
-      convention_ = stdcall ? "stdcall" : "cdecl";
-    } else if (removed == pushed) {
-      convention_ = "stdcall";
-    } else if (removed == 0) {
-      convention_ = "cdecl";
-    } else {
-      convention_ = "removes " + std::to_string(removed);
+void Probe::measure(const platform::Measurement &m) {
+  if (platform::kStackTellsConvention) {
+    const uint32_t pushed = m.stack_pushed;
+    const uint32_t removed = static_cast<uint32_t>(m.stack_removed);
+    const bool stdcall = entry_->convention == iface::Convention::Stdcall;
+    if (convention_ == "?") {
+      if (pushed == 0) {
+        convention_ = stdcall ? "stdcall" : "cdecl";
+      } else if (removed == pushed) {
+        convention_ = "stdcall";
+      } else if (removed == 0) {
+        convention_ = "cdecl";
+      } else {
+        convention_ = "removes " + std::to_string(removed);
+      }
     }
+    if (removed != (stdcall ? pushed : 0)) {
+      add_finding(Kind::Stack,
+                  "removes " + std::to_string(removed) + " of its " + std::to_string(pushed) +
+                      " argument bytes from the stack: " +
+                      (stdcall ? "a stdcall export removes them all" : "a cdecl export leaves them to the caller"));
+    }
+  } else if (m.stack_measured && m.stack_removed != 0) {
+    add_finding(Kind::Stack, "moves the stack pointer by " + std::to_string(m.stack_removed) + " bytes");
   }
-  if (removed != (stdcall ? pushed : 0)) {
-    add_finding(Kind::Stack, "removes " + std::to_string(removed) + " of its " + std::to_string(pushed) +
-                                 " argument bytes from the stack: " +
-                                 (stdcall ? "a stdcall export removes them all" : "a cdecl export leaves them to the caller"));
+  if (m.registers_measured && m.registers_changed != 0) {
+    std::string changed;
+    for (unsigned i = 0; const char *name = platform::saved_register_name(i); ++i)
+      if (m.registers_changed & (1u << i)) changed += std::string(changed.empty() ? "" : ", ") + name;
+    add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
   }
-  std::string changed;
-  const struct { uint32_t value, pattern; const char *name; } kept[] = {
-      {r.ebx, platform::kRawEbx, "EBX"}, {r.esi, platform::kRawEsi, "ESI"}, {r.edi, platform::kRawEdi, "EDI"}};
-  for (const auto &k : kept)
-    if (k.value != k.pattern) changed += std::string(changed.empty() ? "" : ", ") + k.name;
-  if (!changed.empty()) add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
-  const int depth = platform::x87_depth(r.env_after);
+  if (!m.x87_measured) return;
+  const int depth = m.x87_depth;
   const std::string values = std::to_string(depth) + (depth == 1 ? " value" : " values");
   if (entry_->result == iface::Type::Double) {
     if (depth == 0) {
@@ -278,22 +273,5 @@ void Probe::measure(const platform::RawCall &r) {
     add_finding(Kind::X87, "leaves " + values + " on the x87 stack after a result that is not real");
   }
 }
-
-#elif defined(FICTPLATFORM_RAW_CALL)
-
-void Probe::measure(const platform::RawCall &r) {
-  if (r.rsp_after != r.rsp_before)
-    add_finding(Kind::Stack, "moves the stack pointer by " + std::to_string(static_cast<int64_t>(r.rsp_after - r.rsp_before)) +
-                                 " bytes");
-  std::string changed;
-  for (int i = 0; i < 8; ++i)
-    if (r.gpr[i] != platform::kRawPatterns[i]) changed += std::string(changed.empty() ? "" : ", ") + platform::kRawGprNames[i];
-  for (int i = 0; i < 10; ++i)
-    if (r.xmm[i][0] != platform::kRawPatterns[8 + 2 * i] || r.xmm[i][1] != platform::kRawPatterns[9 + 2 * i])
-      changed += std::string(changed.empty() ? "" : ", ") + "XMM" + std::to_string(6 + i);
-  if (!changed.empty()) add_finding(Kind::Registers, "does not keep " + changed + ", which the caller relies on");
-}
-
-#endif
 
 }  // namespace check

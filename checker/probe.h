@@ -1,8 +1,8 @@
 // One export of the library under check, called so that nothing it does can
 // end the checker: each call is guarded against faults and against not
-// returning, texts are read within a bound, and on 32-bit x86 and 64-bit
-// Windows every call goes through the trampoline that measures the
-// convention.
+// returning, texts are read within a bound, and every call is measured
+// (platform's measured call) for what it does to the stack, the registers
+// and the floating-point state.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fault.h"
 #include "interface/call.h"
-#include "rawcall.h"
+#include "measuredcall.h"
 
 namespace check {
 
@@ -23,6 +24,9 @@ struct Text {
   Kind kind = Kind::Ok;
   std::string bytes;  // Ok: the text without its NUL
 };
+
+// The text at p as it reads now, guarded against a fault.
+Text read_text(const char *p);
 
 // What a call gave: the value in the member the entry's result type names,
 // and a text result read.
@@ -40,6 +44,15 @@ struct Args {
 
   void bind(const iface::Entry &entry);
 };
+
+// A fault as findings show it: what happened, and where (a module and the
+// offset in it, and the place in the export fn, name, when it lies in its
+// first kNearExport bytes; or an address in no module).
+constexpr uintptr_t kNearExport = 4096;
+std::string fault_text(const platform::Fault &fault, iface::Export fn, const char *name);
+
+// "5 s", "1.5 s"
+std::string seconds(unsigned ms);
 
 // "csa(0, 3)", "stdsadstr(\"1e20\", \"0\")": the call as findings show it.
 std::string call_text(const iface::Entry &entry, const Args &args);
@@ -60,7 +73,10 @@ class Probe {
   bool call(const Args &args, Result *result);
 
   // Each kind of finding is made once for an export.
-  enum class Kind : uint8_t { Decoration, Ending, Stack, Registers, X87, Text, Disagrees, InvalidName, kCount };
+  enum class Kind : uint8_t {
+    Decoration, Ending, Stack, Registers, X87, FpControl, ArgumentText, Text, Disagrees, OtherRegister, InvalidName,
+    NameMoved, NameChanged, Required, kCount
+  };
   void add_finding(Kind kind, const std::string &text);
   const std::vector<std::string> &findings() const { return findings_; }
 
@@ -71,10 +87,8 @@ class Probe {
 
  private:
   bool raw(const Args &args, Result *result);
-#if defined(FICTPLATFORM_RAW_CALL)
-  void measure(const platform::RawCall &record);
-#endif
-  void read_text(const std::string &call, Result *result);
+  void measure(const platform::Measurement &measurement);
+  void read_result_text(const std::string &call, Result *result);
 
   const iface::Entry *entry_;
   iface::Export fn_;
@@ -83,11 +97,7 @@ class Probe {
   unsigned calls_ = 0;
   std::vector<std::string> findings_;
   bool reported_[static_cast<size_t>(Kind::kCount)] = {};
-#if defined(FICTPLATFORM_RAW_CALL) && defined(__i386__)
-  std::string convention_ = "?";
-#else
-  std::string convention_ = "-";
-#endif
+  std::string convention_ = platform::kStackTellsConvention ? "?" : "-";
 };
 
 }  // namespace check

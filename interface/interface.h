@@ -1,8 +1,10 @@
 // The interface that every library of this kind offers: its 86 export names,
 // each with its family, calling convention, the operation it reaches, its
-// parameters in order and its result. fictdev offers 80 of them. The header,
-// the export lists, fictcall's commands and fictcheck's probes are checked
-// against or made from this table.
+// parameters in order and its result; and its 17 operations, each with what
+// it does, the channels it addresses, the operation it pairs with and the
+// order they are checked in. fictdev offers 80 of the names. The header, the
+// export lists, fictcall's commands and fictcheck's probes are checked
+// against or made from these tables.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,35 @@ enum class Role : uint8_t { None, Channel, Value };
 // The seventeen operations of the apparatus; every export reaches one.
 enum class Op : uint8_t { ea, nea, ead, nead, sa, nsa, rsa, sad, nsad, rsad, eb, neb, sb, nsb, rsb, titre, detail };
 constexpr size_t kOpCount = 17;
+
+// What an operation does with its channel.
+enum class Kind : uint8_t {
+  Reading,   // reads an input
+  Write,     // sets an output, returning what it set
+  ReadBack,  // gives what an output was last set to
+  Name,      // the channel's name; the empty text for a channel the device lacks
+  Text,      // a text of the device, with no channel
+};
+
+// The channels an operation addresses; each class has its own numbering.
+enum class Channels : uint8_t { None, AnalogIn, AnalogOut, BinaryIn, BinaryOut };
+
+// The result of a reading, a write or a read-back for a channel the device
+// lacks, as an integer or as a real, whatever the channel class.
+constexpr int32_t kInvalidChannel = -777;
+
+struct Operation {
+  Op op;
+  Kind kind;
+  Channels channels;
+  // A write's read-back, or a read-back's write; the operation itself for
+  // any other.
+  Op pair;
+  // For a name, the reading or read-back of its channels whose result is
+  // kInvalidChannel for the channels that must have the empty name; the
+  // operation itself for any other.
+  Op teller;
+};
 
 struct Param {
   Type type;
@@ -176,6 +207,31 @@ inline constexpr Entry kTable[] = {
     // clang-format on
 };
 
+// In the order they are checked: read-backs first, as the writes are read
+// back through them; the readings and read-backs before the names whose
+// invalid channels they tell.
+inline constexpr Operation kOperationTable[] = {
+    // clang-format off
+    {Op::rsa,    Kind::ReadBack, Channels::AnalogOut, Op::sa,     Op::rsa},
+    {Op::rsad,   Kind::ReadBack, Channels::AnalogOut, Op::sad,    Op::rsad},
+    {Op::rsb,    Kind::ReadBack, Channels::BinaryOut, Op::sb,     Op::rsb},
+    {Op::sa,     Kind::Write,    Channels::AnalogOut, Op::rsa,    Op::sa},
+    {Op::sad,    Kind::Write,    Channels::AnalogOut, Op::rsad,   Op::sad},
+    {Op::sb,     Kind::Write,    Channels::BinaryOut, Op::rsb,    Op::sb},
+    {Op::ea,     Kind::Reading,  Channels::AnalogIn,  Op::ea,     Op::ea},
+    {Op::ead,    Kind::Reading,  Channels::AnalogIn,  Op::ead,    Op::ead},
+    {Op::eb,     Kind::Reading,  Channels::BinaryIn,  Op::eb,     Op::eb},
+    {Op::nea,    Kind::Name,     Channels::AnalogIn,  Op::nea,    Op::ea},
+    {Op::nead,   Kind::Name,     Channels::AnalogIn,  Op::nead,   Op::ead},
+    {Op::nsa,    Kind::Name,     Channels::AnalogOut, Op::nsa,    Op::rsa},
+    {Op::nsad,   Kind::Name,     Channels::AnalogOut, Op::nsad,   Op::rsad},
+    {Op::neb,    Kind::Name,     Channels::BinaryIn,  Op::neb,    Op::eb},
+    {Op::nsb,    Kind::Name,     Channels::BinaryOut, Op::nsb,    Op::rsb},
+    {Op::titre,  Kind::Text,     Channels::None,      Op::titre,  Op::titre},
+    {Op::detail, Kind::Text,     Channels::None,      Op::detail, Op::detail},
+    // clang-format on
+};
+
 }  // namespace detail
 
 constexpr size_t kEntryCount = 86;
@@ -220,6 +276,27 @@ constexpr size_t position(const Entry &e, Role role) {
   return kMaxParams;
 }
 
+// The operations in the order they are checked.
+static_assert(sizeof detail::kOperationTable / sizeof detail::kOperationTable[0] == kOpCount, "17 operations");
+inline constexpr const Operation (&kOperations)[kOpCount] = detail::kOperationTable;
+
+constexpr const Operation &operation(Op op) {
+  size_t i = 0;
+  while (i + 1 < kOpCount && kOperations[i].op != op) ++i;
+  return kOperations[i];
+}
+
+// The type of the value a write sets, Type::None for any other operation.
+constexpr Type value_type(Op op) {
+  const Entry &p = plain(op);
+  const size_t at = position(p, Role::Value);
+  return at < kMaxParams ? p.params[at].type : Type::None;
+}
+
+constexpr bool has_channel(Op op) { return position(plain(op), Role::Channel) < kMaxParams; }
+constexpr bool is_write(Op op) { return operation(op).kind == Kind::Write; }
+constexpr bool is_read_back(Op op) { return operation(op).kind == Kind::ReadBack; }
+
 namespace detail {
 
 // What a family makes of the plain parameter or result type t.
@@ -256,7 +333,38 @@ constexpr bool entry_is_consistent(const Entry &e) {
   return number_text == (e.capacity > 0);
 }
 
+// An operation's row against its plain export and the rows it names, which
+// come before it in the check order.
+constexpr bool operation_is_consistent(size_t at) {
+  const Operation &o = kOperations[at];
+  const Entry &p = plain(o.op);
+  const Operation &pair = operation(o.pair), &teller = operation(o.teller);
+  const size_t pair_at = static_cast<size_t>(&pair - kOperations);
+  const size_t teller_at = static_cast<size_t>(&teller - kOperations);
+  if (pair.op != o.pair || teller.op != o.teller) return false;
+  if ((o.channels == Channels::None) == has_channel(o.op)) return false;
+  if ((o.kind == Kind::Write) != (value_type(o.op) != Type::None)) return false;
+  if ((o.kind == Kind::Name || o.kind == Kind::Text) != (p.result == Type::Text)) return false;
+  if (o.kind == Kind::Text && o.channels != Channels::None) return false;
+  switch (o.kind) {
+    case Kind::Write:
+      // Read back through its pair, as the type it sets, before it is checked.
+      return pair.kind == Kind::ReadBack && pair.pair == o.op && pair.channels == o.channels && pair_at < at &&
+             plain(pair.op).result == value_type(o.op) && p.result == value_type(o.op) && o.teller == o.op;
+    case Kind::ReadBack: return pair.kind == Kind::Write && pair.pair == o.op && o.teller == o.op;
+    case Kind::Name:
+      // Told by a number of its own channels, checked before it.
+      return o.pair == o.op && (teller.kind == Kind::Reading || teller.kind == Kind::ReadBack) &&
+             teller.channels == o.channels && teller_at < at;
+    default: return o.pair == o.op && o.teller == o.op;
+  }
+}
+
 constexpr bool table_is_consistent() {
+  for (size_t i = 0; i < kOpCount; ++i) {
+    if (&operation(kOperations[i].op) != &kOperations[i]) return false;  // two rows of one operation
+    if (!operation_is_consistent(i)) return false;
+  }
   size_t fictdev = 0;
   bool plain_seen[kOpCount] = {};
   for (size_t i = 0; i < kEntryCount; ++i) {
@@ -265,6 +373,7 @@ constexpr bool table_is_consistent() {
     if (index_of(e.name) != i) return false;  // two rows of one name
     if (e.family == Family::Plain) {
       const size_t op = static_cast<size_t>(e.op);
+      if (op >= kOpCount) return false;
       if (plain_seen[op]) return false;
       plain_seen[op] = true;
     }

@@ -54,6 +54,8 @@ struct CodePlace {
   uint32_t offset;
 };
 CodePlace describe(uintptr_t address);
+// Whether the address lies in the image of a module; safe where describe is.
+bool in_module(uintptr_t address);
 
 // Ends the process at once with the exit code: no exit handlers, and no
 // library's own clean-up code is run.

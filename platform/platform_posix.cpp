@@ -207,6 +207,11 @@ CodePlace describe(uintptr_t address) {
   return {module, static_cast<uint32_t>(address - base)};
 }
 
+bool in_module(uintptr_t address) {
+  Dl_info info;
+  return dladdr(reinterpret_cast<void *>(address), &info) != 0 && info.dli_fbase;
+}
+
 void end_process(int code) { _exit(code); }
 
 Library load_library(const char *path) {

@@ -174,6 +174,12 @@ CodePlace describe(uintptr_t address) {
   return {module_name(module), static_cast<uint32_t>(address - base)};
 }
 
+bool in_module(uintptr_t address) {
+  MEMORY_BASIC_INFORMATION region;
+  return VirtualQuery(reinterpret_cast<const void *>(address), &region, sizeof region) == sizeof region &&
+         region.Type == MEM_IMAGE;
+}
+
 void end_process(int code) {
   // Not ExitProcess: that would run every library's detach code, the faulty
   // one's included.

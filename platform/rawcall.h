@@ -1,8 +1,9 @@
 // A call to an export at an address, made from raw argument words by a
 // trampoline that records what the callee did to the stack, the registers
-// the convention keeps and, on 32-bit x86, the x87 register stack: how a
-// host would find a library's convention, measured rather than assumed.
-// Only the processors whose conventions can be told apart this way have one.
+// the convention keeps, the floating-point control state and, on 32-bit x86,
+// the x87 register stack: how a host would find a library's convention,
+// measured rather than assumed. Only the processors whose conventions can be
+// told apart this way have one; measuredcall.h is what the programs use.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +33,13 @@ struct RawCall {
   uint8_t env_after[28];     // 72
   uint8_t env_popped[28];    // 100
   double st0;                // 128
+  uint32_t mxcsr_before;     // 136
+  uint32_t mxcsr_after;      // 140
 };
 static_assert(offsetof(RawCall, esp_before) == 20 && offsetof(RawCall, ebx) == 32 &&
                   offsetof(RawCall, env_before) == 44 && offsetof(RawCall, env_after) == 72 &&
-                  offsetof(RawCall, env_popped) == 100 && offsetof(RawCall, st0) == 128,
+                  offsetof(RawCall, env_popped) == 100 && offsetof(RawCall, st0) == 128 &&
+                  offsetof(RawCall, mxcsr_before) == 136 && offsetof(RawCall, mxcsr_after) == 140,
               "layout shared with the trampoline");
 
 constexpr uint32_t kRawEbx = 0x0EB0EB0E, kRawEsi = 0x05105105, kRawEdi = 0x0ED10ED1;
@@ -74,9 +78,12 @@ struct RawCall {
   uint64_t rsp_after;      // 272
   uint16_t x87_before;     // 280
   uint16_t x87_after;      // 282
+  uint32_t mxcsr_before;   // 284
+  uint32_t mxcsr_after;    // 288
 };
 static_assert(offsetof(RawCall, gpr) == 40 && offsetof(RawCall, xmm) == 104 && offsetof(RawCall, rsp_before) == 264 &&
-                  offsetof(RawCall, x87_after) == 282,
+                  offsetof(RawCall, x87_after) == 282 && offsetof(RawCall, mxcsr_before) == 284 &&
+                  offsetof(RawCall, mxcsr_after) == 288,
               "layout shared with the trampoline");
 
 // RBX ... R15, then XMM6 ... XMM15, two quadwords each.

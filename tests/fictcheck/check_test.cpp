@@ -30,12 +30,13 @@ struct Checked {
   check::Report report;
 };
 
-Checked run(const std::string &path, unsigned limit_ms = 5000) {
+Checked run(const std::string &path, unsigned limit_ms = 5000, const Names &required = {}) {
   Checked c;
   const platform::Library library = platform::load_library(path.c_str());
   if (!library) return c;
   check::Options options;
   options.limit_ms = limit_ms;
+  for (const std::string &name : required) options.required[iface::index_of(name.c_str())] = true;
   c.loaded = true;
   c.report = check::check_library(library, path, options);
   platform::unload_library(library);
@@ -84,10 +85,12 @@ TEST(CheckFictdev, ConformsWithItsSixNamesAbsent) {
 }
 
 TEST(CheckDevice, ItsOwnConstantsAreNoFinding) {
-  const Checked c = run(device("correct"));
-  ASSERT_TRUE(c.loaded) << platform::load_error();
-  EXPECT_EQ(failing(c.report), Names{}) << all_findings(c.report);
-  EXPECT_EQ(absent(c.report), Names{});
+  for (const char *variant : {"correct", "one_buffer"}) {
+    const Checked c = run(device(variant));
+    ASSERT_TRUE(c.loaded) << variant << ": " << platform::load_error();
+    EXPECT_EQ(failing(c.report), Names{}) << variant << all_findings(c.report);
+    EXPECT_EQ(absent(c.report), Names{}) << variant;
+  }
 }
 
 struct Defect {
@@ -111,15 +114,33 @@ const Defect kDefects[] = {
     {"NeverReturns", "hang", {"cead"}, {}, "cead(7) did not return within 1 s"},
     {"TextWithoutNul", "unterminated", {"cdetail"}, {}, "cdetail() gave a text without a NUL in its first 4096 bytes"},
     {"ValueTakenAsSingle", "mistyped", {"csad"}, {}, "csad(0, 3) gave 0 where sad(3, 0) gives 2.25; "},
+    {"RealWriteSetsTheIntegerRegister", "registers", {"csad"}, {}, "after csad(0, 3), rsa(0) gave 3 where before it gave "},
+    {"ArgumentTextWrittenTo", "argument", {"cnebstr"}, {},
+     "cnebstr(\"&h3\") changed its argument text \"&h3\" to \"&H3\": an export only reads the texts it is given"},
+    {"NameCopiedOnEveryCall", "moved", {"cnsb"}, {},
+     "cnsb(0) gave \"Ausgang B0\" at another address when called again: a channel's name stays where it was given"},
+    {"NamesInOneBuffer", "shared", {"neb"}, {},
+     "neb(0) gave \"Eingang B0\", which later calls changed to \"\": a name's text is not changed by other calls"},
+    {"RoundingModeLeftChanged", "rounding", {"stdsad"}, {}, "stdsad(3, 0) changed the floating-point control state ("},
+    {"NegativeZeroWrittenAsZero", "negative_zero", {"csadstr"}, {}, "csadstr(\"0\", \"-0\") gave \"0\" where sad(-0, 0) gives -0"},
+    {"NumberBeyond32BitsWrapped", "wrapped", {"csbstr"}, {}, "csbstr(\"4294967297\", \"6\") gave \"6\" where sb(6, -1) gives -777"},
+    {"CodeInNoModule", "nowhere", {"stdnsb"}, {},
+     "stdnsb(0) faulted: an access violation reading address 0x10 at 0x10, in no module"},
 #if defined(__i386__)
     {"StdcallExportThatIsCdecl", "convention", {"stdnsa"}, {},
      "removes 0 of its 4 argument bytes from the stack: a stdcall export removes them all"},
     {"ValueLeftOnTheX87Stack", "x87", {"rsad"}, {},
      "leaves 2 values on the x87 stack, where a real result comes back in ST(0) alone"},
+    {"X87PrecisionLeftChanged", "precision", {"cnsad"}, {},
+     "cnsad(0) changed the floating-point control state (the x87 control word from 0x"},
+    {"StackTakenAsAligned", "misaligned", {"cnsb"}, {}, "cnsb(0) faulted: an access violation at "},
 #endif
 #if defined(_WIN32)
     {"DecoratedName", "decorated", {"stdnea"}, {"stdnea"},
      "exported only as stdnea@4, decorated: a host that looks up stdnea finds nothing"},
+#else
+    {"LookUpThatFaults", "lookup_fault", {"crsb"}, {"crsb"},
+     "looking up crsb faulted: an access violation reading address 0x10 at "},
 #endif
 };
 
@@ -138,6 +159,37 @@ TEST(CheckDevice, EachDefectIsFlaggedOnItsExportAlone) {
       for (const std::string &f : e.findings) found = found || (e.name == *d.failing.begin() && f.compare(0, wanted.size(), wanted) == 0);
     EXPECT_TRUE(found) << d.edge << ": no finding begins with " << wanted << all_findings(c.report);
   }
+}
+
+// A fault in an export is placed in its module and in the export itself:
+// a bad access, and on 32-bit x86 an aligned access to a stack that is not.
+TEST(CheckDevice, FaultPlacedInTheExport) {
+  struct { const char *defect, *name; } faults[] = {
+    {"fault", "stdrsb"},
+#if defined(__i386__)
+    {"misaligned", "cnsb"},
+#endif
+  };
+  for (const auto &f : faults) {
+    const Checked c = run(device(f.defect), 1000);
+    ASSERT_TRUE(c.loaded) << f.defect << ": " << platform::load_error();
+    const check::ExportReport &e = c.report.exports[iface::index_of(f.name)];
+    ASSERT_EQ(e.findings.size(), 1u) << f.defect << all_findings(c.report);
+    EXPECT_NE(e.findings[0].find(std::string("fictcheck_device_") + f.defect), std::string::npos) << e.findings[0];
+    EXPECT_NE(e.findings[0].find(std::string(" (") + f.name + "+0x"), std::string::npos) << e.findings[0];
+  }
+}
+
+// A required name that is absent is a finding; one that is present, or an
+// absent one not required, is none.
+TEST(CheckDevice, RequiredNameAbsentIsAFinding) {
+  const Checked c = run(device("missing"), 1000, {"cnsb", "csb"});
+  ASSERT_TRUE(c.loaded) << platform::load_error();
+  EXPECT_EQ(failing(c.report), Names{"cnsb"}) << all_findings(c.report);
+  EXPECT_EQ(c.report.exports[iface::index_of("cnsb")].findings,
+            std::vector<std::string>{"required, but the library does not export cnsb"});
+  EXPECT_FALSE(c.report.conforms());
+  EXPECT_EQ(failing(run(FICTDEV_PATH, 1000, {"ea", "csb"}).report), Names{});
 }
 
 #if defined(_WIN32)

@@ -16,6 +16,23 @@
 //   CONVENTION    stdnsa is cdecl (32-bit x86)
 //   X87           rsad leaves a value on the x87 stack (32-bit x86)
 //   DECORATED     stdnea is exported as stdnea@4 (Windows)
+//   REGISTERS     csad also sets the integer register that rsa reads
+//   ARGUMENT      cnebstr upper-cases its argument text
+//   MOVED         cnsb gives a new copy of the name on every call
+//   SHARED        neb writes every name into one buffer
+//   ROUNDING      stdsad leaves the rounding mode set toward zero
+//   PRECISION     cnsad leaves the x87 precision at 24 bits (32-bit x86)
+//   NEGATIVE_ZERO csadstr writes -0 as 0
+//   WRAPPED       csbstr wraps the numbers beyond 32 bits instead of clamping them
+//   NOWHERE       stdnsb calls code at an address in no module
+//   MISALIGNED    cnsb takes the stack to be 16-byte aligned (32-bit x86)
+//   LOOKUP_FAULT  looking up crsb faults: its resolver reads an address that
+//                 is not mapped (Linux, where a name may have one)
+//
+// and once more as it should be with one choice of its own:
+//
+//   ONE_BUFFER    every number text written into one buffer, each export
+//                 keeping its own capacity
 //
 // and for each way a library can misbehave in its process:
 //
@@ -47,6 +64,8 @@
 // analog outputs 0 and 1 with gains 3 (the whole 32-bit product kept) and
 // 0.75, binary inputs 0-2 reading 1, 0, 1, binary outputs 0-3; any other
 // channel gives -777 (-777.0, the empty name).
+#include <cctype>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -200,22 +219,34 @@ int32_t round_(double x) { return numeric::round_to_int32_or_indefinite(x); }
 int32_t to_int(const char *t) { return textconv::text_to_int(t); }
 double to_double(const char *t) { return textconv::text_to_double(t); }
 
+#if defined(DEVICE_DEFECT_ONE_BUFFER)
+char one_buffer[32];
+template <size_t N>
+char *buffer_of(char (&)[N]) { return one_buffer; }
+#else
+template <size_t N>
+char *buffer_of(char (&buffer)[N]) { return buffer; }
+#endif
+
 // A number result in the export's own buffer, cut to its capacity.
+const char *cut(char *out, const char *text, size_t capacity) {
+  size_t n = std::strlen(text);
+  if (n > capacity - 1) n = capacity - 1;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+  return out;
+}
 template <size_t N>
 const char *int_result(char (&buffer)[N], int32_t n) {
   char text[textconv::kIntTextSize];
   textconv::int_to_text(n, text);
-  std::strncpy(buffer, text, N - 1);
-  buffer[N - 1] = '\0';
-  return buffer;
+  return cut(buffer_of(buffer), text, N);
 }
 template <size_t N>
 const char *real_result(char (&buffer)[N], double x) {
   char text[textconv::kDoubleTextSize];
   textconv::double_to_text(x, text);
-  std::strncpy(buffer, text, N - 1);
-  buffer[N - 1] = '\0';
-  return buffer;
+  return cut(buffer_of(buffer), text, N);
 }
 
 char stdeadstr_text[20], stdsadstr_text[20], stdebstr_text[20], stdsbstr_text[20];
@@ -350,7 +381,12 @@ EXPORT(int32_t, S, eb, (int32_t c)) {
 #else
 EXPORT(int32_t, S, eb, (int32_t c)) { return eb_(c); }
 #endif
+#if defined(DEVICE_DEFECT_SHARED)
+char neb_text[32];
+EXPORT(const char *, S, neb, (int32_t c)) { return std::strcpy(neb_text, neb_(c)); }
+#else
 EXPORT(const char *, S, neb, (int32_t c)) { return neb_(c); }
+#endif
 #if defined(DEVICE_DEFECT_THREAD_FAULT)
 EXPORT(int32_t, S, sb, (int32_t v, int32_t c)) {
   if (!started) {
@@ -383,7 +419,15 @@ EXPORT(const char *, C, stdnsa, (int32_t c)) { return nsa_(c); }
 EXPORT(const char *, S, stdnsa, (int32_t c)) { return nsa_(c); }
 #endif
 EXPORT(int32_t, S, stdrsa, (int32_t c)) { return rsa_(c); }
+#if defined(DEVICE_DEFECT_ROUNDING)
+EXPORT(double, S, stdsad, (double v, int32_t c)) {
+  const double r = sad_(v, c);
+  std::fesetround(FE_TOWARDZERO);
+  return r;
+}
+#else
 EXPORT(double, S, stdsad, (double v, int32_t c)) { return sad_(v, c); }
+#endif
 EXPORT(const char *, S, stdnsad, (int32_t c)) { return nsad_(c); }
 EXPORT(double, S, stdrsad, (int32_t c)) { return rsad_(c); }
 #if defined(DEVICE_DEFECT_EXIT)
@@ -405,6 +449,8 @@ EXPORT(int32_t, S, stdsb, (int32_t v, int32_t c)) { return sb_(v, c); }
 #endif
 #if defined(DEVICE_DEFECT_THROW)
 EXPORT(const char *, S, stdnsb, (int32_t c)) { throw std::string("Kanal ") + static_cast<char>('0' + (c & 7)); }
+#elif defined(DEVICE_DEFECT_NOWHERE)
+EXPORT(const char *, S, stdnsb, (int32_t c)) { return reinterpret_cast<const char *(*)(int32_t)>(nowhere)(c); }
 #else
 EXPORT(const char *, S, stdnsb, (int32_t c)) { return nsb_(c); }
 #endif
@@ -467,10 +513,25 @@ EXPORT(const char *, C, cnsa, (int32_t c)) { return nsa_(c); }
 EXPORT(int32_t, C, crsa, (int32_t c)) { return rsa_(c); }
 #if defined(DEVICE_DEFECT_MISTYPED)
 EXPORT(double, C, csad, (int32_t c, float v)) { return sad_(static_cast<double>(v), c); }
+#elif defined(DEVICE_DEFECT_REGISTERS)
+EXPORT(double, C, csad, (int32_t c, double v)) {
+  if (in(c, 1)) analog_out[c] = round_(v);
+  return sad_(v, c);
+}
 #else
 EXPORT(double, C, csad, (int32_t c, double v)) { return sad_(v, c); }
 #endif
+#if defined(DEVICE_DEFECT_PRECISION) && defined(__i386__)
+EXPORT(const char *, C, cnsad, (int32_t c)) {
+  uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  cw = static_cast<uint16_t>(cw & ~0x0300u);
+  __asm__ volatile("fldcw %0" : : "m"(cw));
+  return nsad_(c);
+}
+#else
 EXPORT(const char *, C, cnsad, (int32_t c)) { return nsad_(c); }
+#endif
 EXPORT(double, C, crsad, (int32_t c)) { return rsad_(c); }
 #if defined(DEVICE_DEFECT_FORK)
 EXPORT(int32_t, C, ceb, (int32_t c)) {
@@ -495,11 +556,27 @@ EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) {
 #else
 EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) { return sb_(v, c); }
 #endif
-#if !defined(DEVICE_DEFECT_MISSING)
+#if defined(DEVICE_DEFECT_MOVED)
+char nsb_copies[1024][16];
+unsigned nsb_calls;
+EXPORT(const char *, C, cnsb, (int32_t c)) { return std::strcpy(nsb_copies[nsb_calls++ % 1024], nsb_(c)); }
+#elif defined(DEVICE_DEFECT_MISALIGNED) && defined(__i386__)
+EXPORT(const char *, C, cnsb, (int32_t c)) {
+  __asm__ volatile("movaps (%%esp), %%xmm0" : : : "xmm0");
+  return nsb_(c);
+}
+#elif !defined(DEVICE_DEFECT_MISSING)
 EXPORT(const char *, C, cnsb, (int32_t c)) { return nsb_(c); }
 #endif
 #if defined(DEVICE_DEFECT_STACK)
 EXPORT(int32_t, C, crsb, (int32_t c)) { return deeper(c); }
+#elif defined(DEVICE_DEFECT_LOOKUP_FAULT) && defined(__linux__)
+volatile uintptr_t unmapped_resolver = 16;
+extern "C" int32_t crsb_(int32_t c) { return rsb_(c); }
+extern "C" int32_t (*resolve_crsb())(int32_t) {
+  return *reinterpret_cast<int32_t (*volatile *)(int32_t)>(unmapped_resolver);
+}
+extern "C" __attribute__((visibility("default"), ifunc("resolve_crsb"))) int32_t crsb(int32_t c);
 #else
 EXPORT(int32_t, C, crsb, (int32_t c)) { return rsb_(c); }
 #endif
@@ -566,15 +643,39 @@ EXPORT(const char *, C, ceadstr, (const char *c)) { return real_result(ceadstr_t
 EXPORT(const char *, C, cneadstr, (const char *c)) { return nead_(to_int(c)); }
 EXPORT(const char *, C, csadstr, (const char *c, const char *v)) {
   const int32_t channel = to_int(c);
+#if defined(DEVICE_DEFECT_NEGATIVE_ZERO)
+  const double r = sad_(to_double(v), channel);
+  return real_result(csadstr_text, r == 0 ? 0.0 : r);
+#else
   return real_result(csadstr_text, sad_(to_double(v), channel));
+#endif
 }
 EXPORT(const char *, C, cnsadstr, (const char *c)) { return nsad_(to_int(c)); }
 EXPORT(const char *, C, cebstr, (const char *c)) { return int_result(cebstr_text, eb_(to_int(c))); }
+#if defined(DEVICE_DEFECT_ARGUMENT)
+EXPORT(const char *, C, cnebstr, (const char *c)) {
+  for (char *p = const_cast<char *>(c); p && *p; ++p) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  return neb_(to_int(c));
+}
+#else
 EXPORT(const char *, C, cnebstr, (const char *c)) { return neb_(to_int(c)); }
+#endif
+#if defined(DEVICE_DEFECT_WRAPPED)
+// A decimal number beyond 32 bits taken modulo 2^32.
+int32_t to_int_wrapped(const char *t) {
+  const long long n = std::strtoll(t ? t : "", nullptr, 10);
+  return n > INT32_MAX || n < INT32_MIN ? static_cast<int32_t>(static_cast<uint32_t>(n)) : to_int(t);
+}
+EXPORT(const char *, C, csbstr, (const char *c, const char *v)) {
+  const int32_t channel = to_int_wrapped(c);
+  return int_result(csbstr_text, sb_(to_int_wrapped(v), channel));
+}
+#else
 EXPORT(const char *, C, csbstr, (const char *c, const char *v)) {
   const int32_t channel = to_int(c);
   return int_result(csbstr_text, sb_(to_int(v), channel));
 }
+#endif
 EXPORT(const char *, C, cnsbstr, (const char *c)) { return nsb_(to_int(c)); }
 
 // The single-precision forms: the reading rounded to single, the write of a

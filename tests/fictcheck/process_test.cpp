@@ -111,6 +111,62 @@ TEST(FictcheckRun, TimeoutOfZeroSecondsIsAUsageError) {
   EXPECT_EQ(o.exit_code, 2);
 }
 
+// Standard output without the CR of a Windows program's text mode.
+std::string text_of(const std::string &out) {
+  std::string s;
+  for (const char c : out)
+    if (c != '\r') s += c;
+  return s;
+}
+
+TEST(FictcheckRun, TimeoutWithItsValueAfterAnEqualsSign) {
+  const std::string lib = path_arg(fictdev());
+  const Outcome o = run({"--timeout=2", lib});
+  EXPECT_EQ(o.out, expected("fictdev.txt", lib, true));
+  EXPECT_EQ(o.exit_code, 0);
+}
+
+TEST(FictcheckRun, RequireFictdevOfFictdevConforms) {
+  const std::string lib = path_arg(fictdev());
+  const Outcome o = run({"--require", "fictdev", lib});
+  EXPECT_EQ(o.out, expected("fictdev.txt", lib, true));
+  EXPECT_EQ(o.exit_code, 0);
+}
+
+// A CI job pointed at a library without the names it needs fails.
+TEST(FictcheckRun, RequiredNameAbsentFails) {
+  const Outcome o = run({"--require=sa,crsa", path_arg(fictdev())});
+  EXPECT_NE(o.out.find("\ncrsa          no       -           fails     required, but the library does not export crsa\n"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("\n86 names: 80 present, 6 absent, 1 not conforming\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.exit_code, 1);
+}
+
+TEST(FictcheckRun, RequireOfANameNotInTheInterfaceIsAUsageError) {
+  for (const char *names : {"sa,nosuch", "sa,", ""}) {
+    const Outcome o = run({"--require", names, path_arg(fictdev())});
+    EXPECT_EQ(o.out, "") << names;
+    EXPECT_EQ(line_of(o.err), "fictcheck: --require takes all, fictdev or names of the interface separated by commas")
+        << names;
+    EXPECT_EQ(o.exit_code, 2) << names;
+  }
+}
+
+TEST(FictcheckRun, VersionAndHelp) {
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(text_of(version.out), "fictcheck " FICTCHECK_VERSION "\n");
+  EXPECT_EQ(version.exit_code, 0);
+  const Outcome help = run({"--help"});
+  const std::string out = text_of(help.out);
+  EXPECT_EQ(out.compare(0, sizeof kUsage, std::string(kUsage) + "\n"), 0) << out;
+  for (const char *option : {"--json", "--timeout SECONDS", "--timeout=SECONDS", "--require all|fictdev|NAME,...",
+                             "--version", "--help, -h", "--  "})
+    EXPECT_NE(out.find(std::string("\n  ") + option), std::string::npos) << option << " not in\n" << out;
+  EXPECT_EQ(help.exit_code, 0);
+}
+
 TEST(FictcheckRun, LibraryThatCannotBeLoaded) {
   const std::string lib = path_arg("/nonexistent/libnothing.so");
   const Outcome o = run({lib});
