@@ -1,3 +1,4 @@
+// The apparatus's seventeen operations: the fixed readings, the output registers and their read-backs, the names and texts.
 #include "apparatus.h"
 
 #include "numeric/numeric.h"

@@ -1,3 +1,4 @@
+// The text exports' conversions: text to int and to double, int and double to text, by the rules of the interface.
 #include "textconv.h"
 
 #include <charconv>

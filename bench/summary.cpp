@@ -1,3 +1,4 @@
+// The end of a benchmark run: each goal's ratio and verdict, and the exit code.
 #include "summary.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// fictcheck's report: the table and the JSON document, from the check's findings.
 #include "report.h"
 
 #include "text.h"

@@ -1,3 +1,4 @@
+// How fictcheck writes numbers and texts in its findings, its table and its JSON.
 #include "text.h"
 
 #include <charconv>

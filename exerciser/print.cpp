@@ -1,3 +1,4 @@
+// fictcall's output: the result by kind, and the failure report with its kind, module, place and message.
 #include "print.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// fictcall's real numbers: parse_real for the command line and format_real for the output.
 #include "realtext.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// The extended-precision product, binary to double and double to single, each correctly rounded on the bits of its operands.
 #include "numeric.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The scripted system layer of the exerciser's unit tests: writes recorded, failures on demand.
 #include "scripted_platform.h"
 
 #include <cstring>
