@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "worker.h"
+#include "worker_channel.h"
 
 extern char **environ;
 
@@ -28,9 +29,7 @@ struct WorkerProcess {
   int channel;  // -1 once at its end
   int out;      // the files the worker's standard output and error write to
   int err;
-  std::string pending;  // bytes of messages not yet delivered
-  size_t delivered;     // of pending, the part the last Message gave out
-  uint64_t out_reported;
+  channel::Inbox inbox;
   WorkerStream output;
   WorkerStream errors;
   WorkerEnding ending;
@@ -38,11 +37,7 @@ struct WorkerProcess {
 
 namespace {
 
-constexpr char kChannelVariable[] = "FICTDEV_WORKER_CHANNEL";
-constexpr uint32_t kMaxMessage = 16u << 20;
-// A message: its size and the size of the worker's standard output when it
-// was sent, little-endian, then its bytes.
-constexpr size_t kHeaderSize = 12;
+using channel::kVariable;
 // How often a running worker is looked at for its end: a child it forked may
 // hold the pipes open after it, so their end says nothing.
 constexpr int kSliceMs = 20;
@@ -184,7 +179,7 @@ void finish(WorkerProcess *w, WorkerEnding ending) {
   w->ending = ending;
   kill_and_reap(w);
   // What it and its group sent before they ended is still in the pipe.
-  drain(&w->channel, &w->pending);
+  drain(&w->channel, &w->inbox.pending);
   close_fd(&w->channel);
 }
 
@@ -233,11 +228,11 @@ Worker start_worker(const char *program, const char *const *args) {
   const int null = high(open("/dev/null", O_RDONLY | O_CLOEXEC));
 
   // All the child needs is made before the fork: after it, only system calls.
-  std::string setting = std::string(kChannelVariable) + "=" + std::to_string(channel[1]);
+  std::string setting = std::string(kVariable) + "=" + std::to_string(channel[1]);
   std::vector<char *> env;
-  const size_t name_size = sizeof kChannelVariable - 1;
+  const size_t name_size = sizeof kVariable - 1;
   for (char **e = environ; *e; ++e)
-    if (std::strncmp(*e, kChannelVariable, name_size) != 0 || (*e)[name_size] != '=') env.push_back(*e);
+    if (std::strncmp(*e, kVariable, name_size) != 0 || (*e)[name_size] != '=') env.push_back(*e);
   env.push_back(setting.data());
   env.push_back(nullptr);
   std::vector<char *> argv;
@@ -304,43 +299,19 @@ const char *start_error() { return failure; }
 
 Receipt receive(Worker w, unsigned limit_ms) {
   const uint64_t deadline = limit_ms ? now_ms() + limit_ms : 0;
-  // The message the last call gave out is done with.
-  w->pending.erase(0, w->delivered);
-  w->delivered = 0;
   for (;;) {
-    if (w->pending.size() >= kHeaderSize) {
-      const unsigned char *p = reinterpret_cast<const unsigned char *>(w->pending.data());
-      uint32_t size = 0;
-      uint64_t written = 0;
-      for (int i = 3; i >= 0; --i) size = size << 8 | p[i];
-      for (int i = 11; i >= 4; --i) written = written << 8 | p[i];
-      if (size > kMaxMessage) {
-        if (w->ending.how == WorkerEnd::Running) finish(w, {WorkerEnd::Garbled, 0});
-        w->pending.clear();
+    const bool over = w->ending.how != WorkerEnd::Running;
+    Receipt receipt;
+    switch (channel::next(w->inbox, over, over ? file_size(w->out) : 0, w->ending, &receipt)) {
+      case channel::Step::Deliver: return receipt;
+      case channel::Step::Garbled:
+        if (!over) finish(w, {WorkerEnd::Garbled, 0});
         return {Receipt::Ended, nullptr, 0, w->ending};
-      }
-      if (w->pending.size() - kHeaderSize >= size) {
-        if (written > w->out_reported) {
-          w->out_reported = written;
-          return {Receipt::Output, nullptr, 0, w->ending};
-        }
-        w->delivered = kHeaderSize + size;
-        return {Receipt::Message, w->pending.data() + kHeaderSize, size, w->ending};
-      }
+      case channel::Step::More: break;
     }
-    if (w->ending.how != WorkerEnd::Running) {
-      // A message cut off by the end is no message.
-      w->pending.clear();
-      const uint64_t written = file_size(w->out);
-      if (written > w->out_reported) {
-        w->out_reported = written;
-        return {Receipt::Output, nullptr, 0, w->ending};
-      }
-      return {Receipt::Ended, nullptr, 0, w->ending};
-    }
-    const size_t before = w->pending.size();
-    drain(&w->channel, &w->pending);
-    if (w->pending.size() != before) continue;
+    const size_t before = w->inbox.pending.size();
+    drain(&w->channel, &w->inbox.pending);
+    if (w->inbox.pending.size() != before) continue;
 
     WorkerEnding ending;
     if (ended(w, &ending)) {
@@ -377,11 +348,11 @@ WorkerEnding stop_worker(Worker w) {
 }
 
 bool attach_worker() {
-  const char *setting = std::getenv(kChannelVariable);
+  const char *setting = std::getenv(kVariable);
   if (!setting) return false;
   char *end = nullptr;
   const long fd = std::strtol(setting, &end, 10);
-  unsetenv(kChannelVariable);
+  unsetenv(kVariable);
   if (end == setting || *end != '\0' || fd < 3 || fd > 0x7fffffff) return false;
   if (fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) return false;
   channel_fd = static_cast<int>(fd);
@@ -392,19 +363,11 @@ bool attach_worker() {
 
 bool send_message(const void *data, uint32_t size) {
   if (channel_fd < 0) return false;
-  // One write for a short message, so that it is never seen in parts.
-  char head[4096];
-  const uint64_t written = file_size(output_fd);
-  for (int i = 0; i < 4; ++i) head[i] = static_cast<char>(size >> 8 * i & 0xFF);
-  for (int i = 0; i < 8; ++i) head[4 + i] = static_cast<char>(written >> 8 * i & 0xFF);
-  const char *rest = static_cast<const char *>(data);
-  size_t first = kHeaderSize;
-  if (size <= sizeof head - kHeaderSize) {
-    if (size > 0) std::memcpy(head + kHeaderSize, data, size);
-    first += size;
-    size = 0;
-  }
-  for (auto [p, n] : {std::pair<const char *, size_t>{head, first}, {rest, size_t{size}}}) {
+  char head[channel::kOneWrite];
+  uint32_t with_head = 0;
+  const size_t first = channel::head(head, data, size, file_size(output_fd), &with_head);
+  const char *rest = static_cast<const char *>(data) + with_head;
+  for (auto [p, n] : {std::pair<const char *, size_t>{head, first}, {rest, size_t{size - with_head}}}) {
     while (n > 0) {
       const ssize_t sent = write(channel_fd, p, n);
       if (sent < 0 && errno == EINTR) continue;

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "worker.h"
+#include "worker_channel.h"
 
 namespace platform {
 namespace {
 
-constexpr char kChannelVariable[] = "FICTDEV_WORKER_CHANNEL";
-constexpr uint32_t kMaxMessage = 16u << 20;
+using channel::kVariable;
 
 // The channel's reading end, read overlapped so that one wait covers it
 // and the process.
@@ -35,9 +35,7 @@ struct WorkerProcess {
   Pipe channel;
   HANDLE out;  // the files the worker's standard output and error write to
   HANDLE err;
-  std::string pending;
-  size_t delivered;
-  uint64_t out_reported;
+  channel::Inbox inbox;
   WorkerStream output;
   WorkerStream errors;
   WorkerEnding ending;
@@ -45,9 +43,6 @@ struct WorkerProcess {
 
 namespace {
 
-// A message: its size and the size of the worker's standard output when it
-// was sent, little-endian, then its bytes.
-constexpr size_t kHeaderSize = 12;
 
 char failure[256] = "";
 HANDLE channel_handle = nullptr;
@@ -133,7 +128,7 @@ void drain(WorkerProcess *w, DWORD wait_ms) {
       close_pipe(p);
       return;
     }
-    w->pending.append(p->chunk, n);
+    w->inbox.pending.append(p->chunk, n);
     wait_ms = 0;
   }
 }
@@ -212,12 +207,12 @@ bool make_pipe(Pipe *p, HANDLE *writer) {
 std::string environment_with(HANDLE channel) {
   std::string block;
   char *all = GetEnvironmentStringsA();
-  const size_t name_size = sizeof kChannelVariable - 1;
+  const size_t name_size = sizeof kVariable - 1;
   for (const char *e = all; e && *e; e += std::strlen(e) + 1)
-    if (_strnicmp(e, kChannelVariable, name_size) != 0 || e[name_size] != '=') block.append(e, std::strlen(e) + 1);
+    if (_strnicmp(e, kVariable, name_size) != 0 || e[name_size] != '=') block.append(e, std::strlen(e) + 1);
   if (all) FreeEnvironmentStringsA(all);
   char setting[64];
-  std::snprintf(setting, sizeof setting, "%s=%llu", kChannelVariable,
+  std::snprintf(setting, sizeof setting, "%s=%llu", kVariable,
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(channel)));
   block.append(setting, std::strlen(setting) + 1);
   block += '\0';
@@ -303,43 +298,19 @@ const char *start_error() { return failure; }
 
 Receipt receive(Worker w, unsigned limit_ms) {
   const ULONGLONG deadline = limit_ms ? GetTickCount64() + limit_ms : 0;
-  // The message the last call gave out is done with.
-  w->pending.erase(0, w->delivered);
-  w->delivered = 0;
   for (;;) {
-    if (w->pending.size() >= kHeaderSize) {
-      const unsigned char *p = reinterpret_cast<const unsigned char *>(w->pending.data());
-      uint32_t size = 0;
-      uint64_t written = 0;
-      for (int i = 3; i >= 0; --i) size = size << 8 | p[i];
-      for (int i = 11; i >= 4; --i) written = written << 8 | p[i];
-      if (size > kMaxMessage) {
-        if (w->ending.how == WorkerEnd::Running) finish(w, {WorkerEnd::Garbled, 0});
-        w->pending.clear();
+    const bool over = w->ending.how != WorkerEnd::Running;
+    Receipt receipt;
+    switch (channel::next(w->inbox, over, over ? file_size(w->out) : 0, w->ending, &receipt)) {
+      case channel::Step::Deliver: return receipt;
+      case channel::Step::Garbled:
+        if (!over) finish(w, {WorkerEnd::Garbled, 0});
         return {Receipt::Ended, nullptr, 0, w->ending};
-      }
-      if (w->pending.size() - kHeaderSize >= size) {
-        if (written > w->out_reported) {
-          w->out_reported = written;
-          return {Receipt::Output, nullptr, 0, w->ending};
-        }
-        w->delivered = kHeaderSize + size;
-        return {Receipt::Message, w->pending.data() + kHeaderSize, size, w->ending};
-      }
+      case channel::Step::More: break;
     }
-    if (w->ending.how != WorkerEnd::Running) {
-      // A message cut off by the end is no message.
-      w->pending.clear();
-      const uint64_t written = file_size(w->out);
-      if (written > w->out_reported) {
-        w->out_reported = written;
-        return {Receipt::Output, nullptr, 0, w->ending};
-      }
-      return {Receipt::Ended, nullptr, 0, w->ending};
-    }
-    const size_t before = w->pending.size();
+    const size_t before = w->inbox.pending.size();
     drain(w, 0);
-    if (w->pending.size() != before) continue;
+    if (w->inbox.pending.size() != before) continue;
 
     if (WaitForSingleObject(w->process, 0) == WAIT_OBJECT_0) {
       DWORD code = 0;
@@ -381,9 +352,9 @@ WorkerEnding stop_worker(Worker w) {
 
 bool attach_worker() {
   char setting[64];
-  const DWORD n = GetEnvironmentVariableA(kChannelVariable, setting, sizeof setting);
+  const DWORD n = GetEnvironmentVariableA(kVariable, setting, sizeof setting);
   if (n == 0 || n >= sizeof setting) return false;
-  SetEnvironmentVariableA(kChannelVariable, nullptr);
+  SetEnvironmentVariableA(kVariable, nullptr);
   char *end = nullptr;
   const unsigned long long value = std::strtoull(setting, &end, 10);
   if (end == setting || *end != '\0' || value == 0) return false;
@@ -400,18 +371,11 @@ bool attach_worker() {
 
 bool send_message(const void *data, uint32_t size) {
   if (!channel_handle) return false;
-  // One write for a short message.
-  char head[4096];
-  const uint64_t written = file_size(output_handle);
-  for (int i = 0; i < 4; ++i) head[i] = static_cast<char>(size >> 8 * i & 0xFF);
-  for (int i = 0; i < 8; ++i) head[4 + i] = static_cast<char>(written >> 8 * i & 0xFF);
-  const char *parts[2] = {head, static_cast<const char *>(data)};
-  DWORD sizes[2] = {static_cast<DWORD>(kHeaderSize), size};
-  if (size <= sizeof head - kHeaderSize) {
-    if (size > 0) std::memcpy(head + kHeaderSize, data, size);
-    sizes[0] += size;
-    sizes[1] = 0;
-  }
+  char head[channel::kOneWrite];
+  uint32_t with_head = 0;
+  const size_t first = channel::head(head, data, size, file_size(output_handle), &with_head);
+  const char *parts[2] = {head, static_cast<const char *>(data) + with_head};
+  DWORD sizes[2] = {static_cast<DWORD>(first), size - with_head};
   for (int i = 0; i < 2; ++i) {
     while (sizes[i] > 0) {
       DWORD sent = 0;
