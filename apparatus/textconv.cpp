@@ -132,7 +132,11 @@ int32_t text_to_int(const char *text) {
   return static_cast<int32_t>(u);
 }
 
-double text_to_double(const char *text) {
+namespace {
+
+// Every form of text_to_double; the plain decimal forms come here only when
+// they have more than 19 digits or the short path left them undecided.
+[[gnu::noinline]] double text_to_double_general(const char *text) {
   const char *p = skip_blanks(text ? text : "");
   if (is_radix_form(p)) {
     const uint64_t u = read_radix(p);
@@ -159,6 +163,57 @@ double text_to_double(const char *text) {
   int64_t exp10 = 0;
   if (is_exponent_letter(*p)) read_exponent(p + 1, &exp10);
   return numeric::decimal_to_double(negative, int_begin, int_end, frac_begin, frac_end, exp10);
+}
+
+unsigned digit_at(const char *p) { return static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0'; }
+
+}  // namespace
+
+// The texts hosts send most, an optional '-', at most 19 digits with or
+// without a point, an optional short exponent, are read in one pass here;
+// everything else goes to the general reader.
+double text_to_double(const char *text) {
+  const char *p = text;
+  if (!p) return 0.0;
+  const bool negative = *p == '-';
+  p += negative;
+  // A twentieth digit sends the text to the general reader at once.
+  uint64_t w = 0;
+  ptrdiff_t n = 0;
+  for (unsigned d; (d = digit_at(p + n)) < 10; ++n) {
+    if (n == 19) return text_to_double_general(text);
+    w = w * 10 + d;
+  }
+  ptrdiff_t decimals = 0;
+  p += n;
+  if ((*p | 0x20) == 'x') return text_to_double_general(text);  // "0x"
+  if (*p == '.') {
+    ++p;
+    for (; n + decimals <= 11 && numeric::eight_are_digits(p + decimals); decimals += 8)
+      w = w * 100000000 + numeric::eight_digits(p + decimals);
+    for (unsigned d; (d = digit_at(p + decimals)) < 10; ++decimals) {
+      if (n + decimals == 19) return text_to_double_general(text);
+      w = w * 10 + d;
+    }
+    p += decimals;
+  }
+  if (n + decimals == 0) return text_to_double_general(text);
+  int64_t exp10 = -decimals;
+  if (is_exponent_letter(*p)) {
+    const bool minus = p[1] == '-';
+    const char *e = p + 1 + (minus || p[1] == '+');
+    if (digit_at(e) < 10) {
+      int64_t x = 0;
+      for (int i = 0; digit_at(e) < 10; ++e, ++i) {
+        if (i == 6) return text_to_double_general(text);
+        x = x * 10 + digit_at(e);
+      }
+      exp10 += minus ? -x : x;
+    }
+  }
+  double value;
+  if (numeric::short_decimal_to_double(negative, w, exp10, &value)) return value;
+  return text_to_double_general(text);
 }
 
 size_t int_to_text(int32_t n, char *out) {
