@@ -134,6 +134,11 @@ int32_t text_to_int(const char *text) {
 
 namespace {
 
+// The decimal form whose digits or point start at int_begin, known to be
+// digits up to 'from'; or, given frac_from, whose integer part ends at
+// 'from' and whose fraction is known to be digits up to frac_from.
+double read_decimal(bool negative, const char *int_begin, const char *from, const char *frac_from);
+
 // Every form of text_to_double; the plain decimal forms come here only when
 // they have more than 19 digits or the short path left them undecided.
 [[gnu::noinline]] double text_to_double_general(const char *text) {
@@ -151,12 +156,23 @@ namespace {
     return read_hex_float(negative, p + 2);
   if (starts_with_letters(p, "inf")) return numeric::from_bits(sign_bit(negative) | numeric::kInfBits);
   if (starts_with_letters(p, "nan")) return numeric::from_bits(sign_bit(negative) | kQuietNan);
-  const char *int_begin = p;
-  p = numeric::skip_digits(p);
-  const char *int_end = p, *frac_begin = p, *frac_end = p;
-  if (*p == '.') {
-    frac_begin = ++p;
-    p = numeric::skip_digits(p);
+  return read_decimal(negative, p, p, nullptr);
+}
+
+// The decimal form whose digits or point start at p.
+[[gnu::noinline]] double read_decimal(bool negative, const char *int_begin, const char *from, const char *frac_from) {
+  const char *int_end, *p;
+  if (frac_from) {
+    int_end = from;
+    p = frac_from;
+  } else {
+    int_end = numeric::skip_digits(from);
+    p = int_end;
+  }
+  const char *frac_begin = int_end, *frac_end = int_end;
+  if (*int_end == '.') {
+    frac_begin = int_end + 1;
+    p = numeric::skip_digits(frac_from ? frac_from : frac_begin);
     frac_end = p;
   }
   if (int_begin == int_end && frac_begin == frac_end) return 0.0;
@@ -181,7 +197,7 @@ double text_to_double(const char *text) {
   uint64_t w = 0;
   ptrdiff_t n = 0;
   for (unsigned d; (d = digit_at(p + n)) < 10; ++n) {
-    if (n == 19) return text_to_double_general(text);
+    if (n == 19) return read_decimal(negative, p, p + n, nullptr);
     w = w * 10 + d;
   }
   ptrdiff_t decimals = 0;
@@ -192,7 +208,7 @@ double text_to_double(const char *text) {
     for (; n + decimals <= 11 && numeric::eight_are_digits(p + decimals); decimals += 8)
       w = w * 100000000 + numeric::eight_digits(p + decimals);
     for (unsigned d; (d = digit_at(p + decimals)) < 10; ++decimals) {
-      if (n + decimals == 19) return text_to_double_general(text);
+      if (n + decimals == 19) return read_decimal(negative, p - n - 1, p - 1, p + decimals);
       w = w * 10 + d;
     }
     p += decimals;
@@ -211,8 +227,8 @@ double text_to_double(const char *text) {
       exp10 += minus ? -x : x;
     }
   }
-  double value;
-  if (numeric::short_decimal_to_double(negative, w, exp10, &value)) return value;
+  const uint64_t bits = numeric::short_decimal_bits(w, exp10);
+  if (bits != numeric::kUndecided) return numeric::from_bits(bits | sign_bit(negative));
   return text_to_double_general(text);
 }
 

@@ -107,7 +107,7 @@ bool eisel_lemire(uint64_t w, int q, uint64_t *bits) {
 // eisel_lemire, its common case first: a normal result whose rounding bits
 // are away from a halfway pattern is settled by the one product, exact or
 // not, as the product is then on one side of the halfway point.
-bool eisel_lemire_short(uint64_t w, int q, uint64_t *bits) {
+bool eisel_lemire_first_product(uint64_t w, int q, uint64_t *bits) {
   const unsigned lz = leading_zeros(w);
   const Pow5 &t = kPow5[q - kPow5MinExp];
   uint64_t a, b;
@@ -117,8 +117,7 @@ bool eisel_lemire_short(uint64_t w, int q, uint64_t *bits) {
   const unsigned drop = 10 + upper;
   const uint64_t low = a & ((uint64_t{1} << drop) - 1), half = uint64_t{1} << (drop - 1);
   if (biased >= 1 && biased <= 0x7FE && low - (half - 1) > 1) {
-    const uint64_t m = (a >> drop) + (low >= half ? 1 : 0);
-    *bits = (static_cast<uint64_t>(biased - 1) << 52) + m;  // m = 2^53 carries into the exponent
+    *bits = (static_cast<uint64_t>(biased - 1) << 52) + (a >> drop) + (low >= half ? 1 : 0);  // 2^53 carries on
     return true;
   }
   return eisel_lemire(w, q, bits);
@@ -492,11 +491,11 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
   // 'bits' is then the result or, when undecided, the double below the
   // halfway point next to the value.
   uint64_t bits;
-  if (eisel_lemire_short(w, q, &bits)) {
+  if (eisel_lemire_first_product(w, q, &bits)) {
     // Rounding is monotone and w + 1 < w (1 + 10^-18), far less than an ulp
     // apart: the value rounds to 'bits' or to the double above.
     uint64_t bits_above;
-    if (!truncated || (eisel_lemire_short(w + 1, q, &bits_above) && bits_above == bits))
+    if (!truncated || (eisel_lemire_first_product(w + 1, q, &bits_above) && bits_above == bits))
       return from_bits(sign | bits);
   } else if (!truncated && q < 0 && w % 10 == 0) {
     // A halfway case such as 9007199254740993.0: without its trailing zeros
@@ -510,22 +509,15 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
   return from_bits(sign | decide_by_digits(bits, ip, int_end, fp, frac_end, point));
 }
 
-bool short_decimal_to_double(bool negative, uint64_t w, int64_t exp10, double *out) {
-  const uint64_t sign = negative ? kSignBit : 0;
-  if (w == 0) {
-    *out = from_bits(sign);
-    return true;
-  }
+uint64_t short_decimal_bits(uint64_t w, int64_t exp10) {
+  if (w == 0) return 0;
   if (exp10 == 0 && w < (uint64_t{1} << 53)) {  // exact: shifted into place
     const unsigned lz = leading_zeros(w);
-    *out = from_bits(sign | ((static_cast<uint64_t>(1085 - lz) << 52) + (w << (lz - 11))));
-    return true;
+    return (static_cast<uint64_t>(1085 - lz) << 52) + (w << (lz - 11));
   }
-  if (exp10 < kPow5MinExp || exp10 > kPow5MaxExp) return false;
+  if (exp10 < kPow5MinExp || exp10 > kPow5MaxExp) return kUndecided;
   uint64_t bits;
-  if (!eisel_lemire_short(w, static_cast<int>(exp10), &bits)) return false;
-  *out = from_bits(sign | bits);
-  return true;
+  return eisel_lemire_first_product(w, static_cast<int>(exp10), &bits) ? bits : kUndecided;
 }
 
 size_t significant_digits(double x, int count, char *digits, int *exp10) {

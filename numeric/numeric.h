@@ -181,9 +181,11 @@ inline uint64_t eight_digits(const char *p) {
 double decimal_to_double(bool negative, const char *int_begin, const char *int_end,
                          const char *frac_begin, const char *frac_end, int64_t exp10);
 
-// w x 10^exp10 correctly rounded, for w < 10^19 (a text of at most 19
-// digits): true with *out set when the 128-bit power of five settles it,
-// which is nearly always; false leaves it to decimal_to_double.
-bool short_decimal_to_double(bool negative, uint64_t w, int64_t exp10, double *out);
+// w x 10^exp10 correctly rounded, as the bits of its magnitude, for
+// w < 10^19 (a text of at most 19 digits); kUndecided, which is no double's
+// magnitude, leaves it to decimal_to_double. The one 128-bit product
+// settles nearly every such text.
+constexpr uint64_t kUndecided = ~uint64_t{0};
+uint64_t short_decimal_bits(uint64_t w, int64_t exp10);
 
 }  // namespace numeric
