@@ -19,7 +19,7 @@ namespace numeric {
 inline bool round_to_int32(double x, int32_t *out) {
   const uint64_t bits = bits_of(x);
   const uint64_t magnitude_bits = bits & ~kSignBit;
-  if (magnitude_bits < 0x3FE0000000000000u) {  // 1/2, which rounds to 0 too
+  if ((bits << 1) < (uint64_t{0x3FE0000000000000u} << 1)) {  // 1/2, which rounds to 0 too
     *out = 0;
     return true;
   }
