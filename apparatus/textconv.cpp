@@ -159,7 +159,6 @@ double read_decimal(bool negative, const char *int_begin, const char *from, cons
   return read_decimal(negative, p, p, nullptr);
 }
 
-// The decimal form whose digits or point start at p.
 [[gnu::noinline]] double read_decimal(bool negative, const char *int_begin, const char *from, const char *frac_from) {
   const char *int_end, *p;
   if (frac_from) {
@@ -193,7 +192,7 @@ double text_to_double(const char *text) {
   if (!p) return 0.0;
   const bool negative = *p == '-';
   p += negative;
-  // A twentieth digit sends the text to the general reader at once.
+  // A twentieth digit hands the text to the decimal reader where the pass stopped.
   uint64_t w = 0;
   ptrdiff_t n = 0;
   for (unsigned d; (d = digit_at(p + n)) < 10; ++n) {

@@ -1,4 +1,4 @@
-// Instructions per call (callgrind) and wall time per call of the conversions, their standard peers and the exports, with the goals judged by instructions.
+// Instructions (callgrind) and wall time per call of the conversions, their peers and the exports; the goals.
 //
 // Run without arguments, the program times every case natively, runs itself
 // again under callgrind (one pass per case between a zeroing and a dump of

@@ -180,7 +180,8 @@ int product_by_mismatches() {
   std::vector<double> inputs = {0.0, -0.0, 3.0, 11.0, 7e-9, 0x1.2a400000000cp0, kInf, -kInf, kMinSub, kMaxSub,
                                 kMinNormal, DBL_MAX, -DBL_MAX, from_bits(0x7FF0000000000001u)};
   for (uint64_t e = 0; e < 0x7FF; e += (e < 8 || e > 0x7F0 || (e > 1010 && e < 1040)) ? 1 : 61)
-    for (uint64_t frac : {uint64_t{0}, numeric::kFracMask, rng() & numeric::kFracMask}) inputs.push_back(from_bits(e << 52 | frac));
+    for (uint64_t frac : {uint64_t{0}, numeric::kFracMask, rng() & numeric::kFracMask})
+      inputs.push_back(from_bits(e << 52 | frac));
   for (int i = 0; i < 20000; ++i) inputs.push_back(from_bits(rng()));
   int mismatches = 0;
   for (double a : inputs) {
