@@ -122,8 +122,11 @@ int32_t text_to_int(const char *text) {
   while (is_space(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
+  // Nine digits cannot pass 4294967295; from the tenth on the sum is clamped.
   uint64_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  ptrdiff_t n = 0;
+  for (unsigned d; n < 9 && (d = static_cast<unsigned char>(p[n]) - 48u) < 10; ++n) magnitude = magnitude * 10 + d;
+  for (p += n; *p >= '0' && *p <= '9'; ++p) {
     magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
     if (magnitude > 0xFFFFFFFFu) magnitude = 0x100000000u;  // clamps below; stays small
   }
