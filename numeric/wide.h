@@ -57,14 +57,6 @@ inline Wide mul_add_64(uint64_t a, uint64_t b, uint64_t c) {
   const uint128_native p = static_cast<uint128_native>(a) * b + c;
   return {static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p)};
 }
-
-// hi:lo doubled, the top bit dropped.
-inline void shift_left_one(uint64_t *hi, uint64_t *lo) {
-  uint128_native p = (static_cast<uint128_native>(*hi) << 64) | *lo;
-  p <<= 1;
-  *hi = static_cast<uint64_t>(p >> 64);
-  *lo = static_cast<uint64_t>(p);
-}
 #else
 inline void mul_64x64(uint64_t a, uint64_t b, uint64_t *hi, uint64_t *lo) { mul_64x64_portable(a, b, hi, lo); }
 
@@ -74,11 +66,6 @@ inline Wide mul_add_64(uint64_t a, uint64_t b, uint64_t c) {
   w.lo += c;
   w.hi += w.lo < c ? 1 : 0;
   return w;
-}
-
-inline void shift_left_one(uint64_t *hi, uint64_t *lo) {
-  *hi = (*hi << 1) | (*lo >> 63);
-  *lo <<= 1;
 }
 #endif
 
