@@ -7,11 +7,9 @@ namespace apparatus {
 namespace {
 
 constexpr int32_t kAnalogGain = 5;
-constexpr double kAnalogGainReal = 1.1;
 
 // Output registers: zero at load, never reset.
 int16_t analog_out_raw;
-double analog_out_value;
 int32_t binary_out[2];
 
 // Windows-1252 texts: \xE9 is the letter e with acute accent.
@@ -63,12 +61,6 @@ int32_t sa(int32_t value, int32_t channel) {
 const char *nsa(int32_t channel) { return pick(channel, kNameAnalogOut0, kEmpty); }
 
 int32_t rsa(int32_t channel) { return channel == 0 ? analog_out_raw : kInvalidChannel; }
-
-double sad(double value, int32_t channel) {
-  if (channel != 0) return kInvalidChannelReal;
-  analog_out_value = numeric::extended_product(value, kAnalogGainReal);
-  return analog_out_value;
-}
 
 const char *nsad(int32_t channel) { return nsa(channel); }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "interface/interface.h"
+#include "numeric/numeric.h"
 
 namespace apparatus {
 
@@ -18,7 +19,16 @@ const char *nead(int32_t channel);
 int32_t sa(int32_t value, int32_t channel);
 const char *nsa(int32_t channel);
 int32_t rsa(int32_t channel);
-double sad(double value, int32_t channel);
+// The real analog output register, zero at load, never reset.
+inline double analog_out_value;
+
+// Inline, so that each export of the real analog write is the whole of it.
+inline double sad(double value, int32_t channel) {
+  constexpr uint64_t kGainBits = 0x3FF199999999999Au;  // 1.1
+  if (channel != 0) return kInvalidChannelReal;
+  analog_out_value = numeric::extended_product_by<kGainBits>(value);
+  return analog_out_value;
+}
 const char *nsad(int32_t channel);
 double rsad(int32_t channel);
 int32_t eb(int32_t channel);

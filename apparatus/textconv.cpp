@@ -123,8 +123,11 @@ int32_t text_to_int(const char *text) {
   while (is_space(*p)) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
+  // Nine digits cannot pass 4294967295; from the tenth on the sum is clamped.
   uint64_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
+  ptrdiff_t n = 0;
+  for (unsigned d; n < 9 && (d = static_cast<unsigned char>(p[n]) - 48u) < 10; ++n) magnitude = magnitude * 10 + d;
+  for (p += n; *p >= '0' && *p <= '9'; ++p) {
     magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
     if (magnitude > 0xFFFFFFFFu) magnitude = 0x100000000u;  // clamps below; stays small
   }
@@ -133,7 +136,16 @@ int32_t text_to_int(const char *text) {
   return static_cast<int32_t>(u);
 }
 
-double text_to_double(const char *text) {
+namespace {
+
+// The decimal form whose digits or point start at int_begin, known to be
+// digits up to 'from'; or, given frac_from, whose integer part ends at
+// 'from' and whose fraction is known to be digits up to frac_from.
+double read_decimal(bool negative, const char *int_begin, const char *from, const char *frac_from);
+
+// Every form of text_to_double; the plain decimal forms come here only when
+// they have more than 19 digits or the short path left them undecided.
+[[gnu::noinline]] double text_to_double_general(const char *text) {
   const char *p = skip_blanks(text ? text : "");
   if (is_radix_form(p)) {
     const uint64_t u = read_radix(p);
@@ -148,18 +160,79 @@ double text_to_double(const char *text) {
     return read_hex_float(negative, p + 2);
   if (starts_with_letters(p, "inf")) return numeric::from_bits(sign_bit(negative) | numeric::kInfBits);
   if (starts_with_letters(p, "nan")) return numeric::from_bits(sign_bit(negative) | kQuietNan);
-  const char *int_begin = p;
-  p = numeric::skip_digits(p);
-  const char *int_end = p, *frac_begin = p, *frac_end = p;
-  if (*p == '.') {
-    frac_begin = ++p;
-    p = numeric::skip_digits(p);
+  return read_decimal(negative, p, p, nullptr);
+}
+
+[[gnu::noinline]] double read_decimal(bool negative, const char *int_begin, const char *from, const char *frac_from) {
+  const char *int_end, *p;
+  if (frac_from) {
+    int_end = from;
+    p = frac_from;
+  } else {
+    int_end = numeric::skip_digits(from);
+    p = int_end;
+  }
+  const char *frac_begin = int_end, *frac_end = int_end;
+  if (*int_end == '.') {
+    frac_begin = int_end + 1;
+    p = numeric::skip_digits(frac_from ? frac_from : frac_begin);
     frac_end = p;
   }
   if (int_begin == int_end && frac_begin == frac_end) return 0.0;
   int64_t exp10 = 0;
   if (is_exponent_letter(*p)) read_exponent(p + 1, &exp10);
   return numeric::decimal_to_double(negative, int_begin, int_end, frac_begin, frac_end, exp10);
+}
+
+unsigned digit_at(const char *p) { return static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0'; }
+
+}  // namespace
+
+// The texts hosts send most, an optional '-', at most 19 digits with or
+// without a point, an optional short exponent, are read in one pass here;
+// everything else goes to the general reader.
+double text_to_double(const char *text) {
+  const char *p = text;
+  if (!p) return 0.0;
+  const bool negative = *p == '-';
+  p += negative;
+  // A twentieth digit hands the text to the decimal reader where the pass stopped.
+  uint64_t w = 0;
+  ptrdiff_t n = 0;
+  for (unsigned d; (d = digit_at(p + n)) < 10; ++n) {
+    if (n == 19) return read_decimal(negative, p, p + n, nullptr);
+    w = w * 10 + d;
+  }
+  ptrdiff_t decimals = 0;
+  p += n;
+  if ((*p | 0x20) == 'x') return text_to_double_general(text);  // "0x"
+  if (*p == '.') {
+    ++p;
+    for (; n + decimals <= 11 && numeric::eight_are_digits(p + decimals); decimals += 8)
+      w = w * 100000000 + numeric::eight_digits(p + decimals);
+    for (unsigned d; (d = digit_at(p + decimals)) < 10; ++decimals) {
+      if (n + decimals == 19) return read_decimal(negative, p - n - 1, p - 1, p + decimals);
+      w = w * 10 + d;
+    }
+    p += decimals;
+  }
+  if (n + decimals == 0) return text_to_double_general(text);
+  int64_t exp10 = -decimals;
+  if (is_exponent_letter(*p)) {
+    const bool minus = p[1] == '-';
+    const char *e = p + 1 + (minus || p[1] == '+');
+    if (digit_at(e) < 10) {
+      int64_t x = 0;
+      for (int i = 0; digit_at(e) < 10; ++e, ++i) {
+        if (i == 6) return text_to_double_general(text);
+        x = x * 10 + digit_at(e);
+      }
+      exp10 += minus ? -x : x;
+    }
+  }
+  const uint64_t bits = numeric::short_decimal_bits(w, exp10);
+  if (bits != numeric::kUndecided) return numeric::from_bits(bits | sign_bit(negative));
+  return text_to_double_general(text);
 }
 
 size_t int_to_text(int32_t n, char *out) {

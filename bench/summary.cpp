@@ -80,8 +80,9 @@ int run_benchmarks(int argc, char **argv, const std::vector<Goal> &goals) {
     const double ratio = slower ? s->second / r->second : r->second / s->second;
     const bool met = slower ? ratio <= g.factor : ratio >= g.factor;
     std::printf("%-*s %8.2fns %8.2fns %7.2fx %7s  %s\n", width, label(g).c_str(), s->second * 1e9,
-                r->second * 1e9, ratio, target, compare_only ? "no goal" : met ? "met" : "MISSED");
+                r->second * 1e9, ratio, target, compare_only ? "no goal" : met ? "within, by wall time" : "beyond, by wall time");
   }
+  std::printf("Wall times move from run to run: every goal is judged by instructions, in fictbench_instructions.\n");
   for (const std::string &e : reporter.errors()) std::printf("ERROR %s\n", e.c_str());
   std::fflush(stdout);
   return reporter.errors().empty() ? 0 : 1;

@@ -34,8 +34,9 @@ benchmark::internal::Benchmark *with_min(benchmark::internal::Benchmark *b);
 
 // Runs the registered benchmarks with the usual command-line flags, prints
 // the goals and returns the exit code: 1 if any benchmark stopped with an
-// error (a failed check, a missing export), else 0. Missed goals are printed
-// as such but do not fail the run.
+// error (a failed check, a missing export), else 0. Each goal's wall-time
+// ratio is shown as within or beyond it; the goals are judged by
+// instructions (fictbench_instructions), not here.
 int run_benchmarks(int argc, char **argv, const std::vector<Goal> &goals);
 
 }  // namespace fictbench

@@ -14,6 +14,11 @@ void check(double a, double b) {
   const std::string input = oracle::shown(a) + " * " + oracle::shown(b);
   const double exact = oracle::two_step_product(a, b);
   if (!oracle::same(got, exact)) oracle::disagree("extended_product, exact", input, oracle::shown(got), oracle::shown(exact));
+  constexpr uint64_t kGainBits = 0x3FF199999999999Au;  // 1.1
+  if (oracle::bits(b) == kGainBits) {
+    const double by = numeric::extended_product_by<kGainBits>(a);
+    if (!oracle::same(by, exact)) oracle::disagree("extended_product_by, exact", input, oracle::shown(by), oracle::shown(exact));
+  }
 #ifdef ORACLE_HAS_X87
   const double x87 = oracle::x87_product(a, b);
   // Of two NaN operands the x87 unit keeps the larger payload: only NaN-ness counts there.

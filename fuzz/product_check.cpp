@@ -1,5 +1,5 @@
-// product_check [MILLIONS]: numeric::extended_product, the product of the
-// real analog write, against the exact two-step rounding and against the x87
+// product_check [MILLIONS]: numeric::extended_product, and extended_product_by
+// for the gain 1.1 (the product of the real analog write), against the exact two-step rounding and against the x87
 // unit in 64-bit precision, over MILLIONS (default 1) million pairs of each
 // kind: random bits, times the gain 1.1, subnormals, near overflow, and
 // pairs built so that the exact product lies on or next to a tie of the
@@ -29,6 +29,7 @@ struct Generator {
 };
 
 constexpr uint64_t kFrac = (uint64_t{1} << 52) - 1;
+constexpr uint64_t kGainBits = 0x3FF199999999999Au;  // 1.1
 
 double make(uint64_t sign, int biased, uint64_t frac) {
   return oracle::from_bits(sign << 63 | static_cast<uint64_t>(biased) << 52 | (frac & kFrac));
@@ -46,6 +47,7 @@ void check(Tally &tally, double a, double b) {
   const double got = numeric::extended_product(a, b);
   const double exact = oracle::two_step_product(a, b);
   bool ok = oracle::same(got, exact);
+  if (oracle::bits(b) == kGainBits) ok = ok && oracle::same(numeric::extended_product_by<kGainBits>(a), exact);
 #ifdef ORACLE_HAS_X87
   const double x87 = oracle::x87_product(a, b);
   ok = ok && (std::isnan(a) && std::isnan(b) ? std::isnan(got) : oracle::bits(got) == oracle::bits(x87));
@@ -97,6 +99,18 @@ bool constructed(Generator &g, int length, int shift, oracle::u128 pattern, doub
   return false;
 }
 
+// A significand A whose product with the gain's (2 x an odd number) has
+// 'length' bits and, below the final rounding place, the even bits 'low'.
+bool gain_tie(Generator &g, int length, uint64_t low, double *a) {
+  const uint64_t odd = ((kGainBits & kFrac) | (uint64_t{1} << 52)) >> 1;
+  const int drop = length - 53;
+  const uint64_t mask = (uint64_t{1} << (drop - 1)) - 1;
+  const uint64_t ma = (uint64_t{1} << 52) | (g.next() & kFrac & ~mask) | ((low >> 1) * inverse(odd) & mask);
+  if (oracle::bit_length(oracle::u128{ma} * (odd << 1)) != length) return false;
+  *a = g.sign() * std::ldexp(static_cast<double>(ma), g.between(-1000, 1000) - 52);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -109,7 +123,8 @@ int main(int argc, char **argv) {
   Generator g{0x0123456789ABCDEFu};
   Tally random{"random bits"}, gain{"times 1.1"}, subnormal{"subnormal operand"},
       tiny{"product near the subnormal range"}, huge{"product near overflow"}, tie64{"tie at 64 bits"},
-      tie53{"tie at the final rounding"}, near53{"next to a final tie, decided by the 64-bit rounding"};
+      tie53{"tie at the final rounding"}, near53{"next to a final tie, decided by the 64-bit rounding"},
+      gain_near{"times 1.1, within the 64-bit rounding of a final tie"};
 
   for (uint64_t i = 0; i < n; ++i) {
     const double a = oracle::from_bits(g.next()), b = oracle::from_bits(g.next());
@@ -148,10 +163,17 @@ int main(int argc, char **argv) {
       if (r < unit64 && constructed(g, length, shift, half + r, &a2, &b2)) check(near53, a2, b2);
       if (constructed(g, length, shift, half - r, &a2, &b2)) check(near53, a2, b2);
     }
+
+    // Times the gain, the bits below the final place within 2^(drop - 10) of one half.
+    const int gain_length = 105 + static_cast<int>(g.next() & 1), gain_drop = gain_length - 53;
+    const uint64_t zone = uint64_t{1} << (gain_drop - 10);
+    const uint64_t low = ((uint64_t{1} << (gain_drop - 1)) - zone + g.next() % (2 * zone + 1)) & ~uint64_t{1};
+    double a3;
+    if (gain_tie(g, gain_length, low, &a3)) check(gain_near, a3, 1.1);
   }
 
   bool failed = false;
-  for (const Tally *t : {&random, &gain, &subnormal, &tiny, &huge, &tie64, &tie53, &near53}) {
+  for (const Tally *t : {&random, &gain, &subnormal, &tiny, &huge, &tie64, &tie53, &near53, &gain_near}) {
     std::printf("%-52s %10llu pairs, %9llu where one rounding differs, %llu disagreements\n", t->kind,
                 static_cast<unsigned long long>(t->checked),
                 static_cast<unsigned long long>(t->differs_from_one_rounding),

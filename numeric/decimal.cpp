@@ -104,6 +104,25 @@ bool eisel_lemire(uint64_t w, int q, uint64_t *bits) {
   return true;
 }
 
+// eisel_lemire, its common case first: a normal result whose rounding bits
+// are away from a halfway pattern is settled by the one product, exact or
+// not, as the product is then on one side of the halfway point.
+bool eisel_lemire_first_product(uint64_t w, int q, uint64_t *bits) {
+  const unsigned lz = leading_zeros(w);
+  const Pow5 &t = kPow5[q - kPow5MinExp];
+  uint64_t a, b;
+  mul_64x64(w << lz, t.hi, &a, &b);
+  const unsigned upper = static_cast<unsigned>(a >> 63);
+  const int biased = 1085 + static_cast<int>(upper) + q + floor_log2_pow5(q) + 1 - static_cast<int>(lz);
+  const unsigned drop = 10 + upper;
+  const uint64_t low = a & ((uint64_t{1} << drop) - 1), half = uint64_t{1} << (drop - 1);
+  if (biased >= 1 && biased <= 0x7FE && low - (half - 1) > 1) {
+    *bits = (static_cast<uint64_t>(biased - 1) << 52) + (a >> drop) + (low >= half ? 1 : 0);  // 2^53 carries on
+    return true;
+  }
+  return eisel_lemire(w, q, bits);
+}
+
 // True when [p, end) holds only '0's; eight at a time where it can.
 bool all_zeros(const char *p, const char *end) {
   constexpr uint64_t kZeros = 0x3030303030303030u;
@@ -115,17 +134,6 @@ bool all_zeros(const char *p, const char *end) {
   for (; p != end; ++p)
     if (*p != '0') return false;
   return true;
-}
-
-// The value of the eight digits at p.
-uint64_t eight_digits(const char *p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  v -= 0x3030303030303030u;  // eight digit values, the first one lowest
-  // Pairs, then quadruples, then the whole.
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
-  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
 }
 
 constexpr uint64_t kPow10[] = {1u,
@@ -483,11 +491,11 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
   // 'bits' is then the result or, when undecided, the double below the
   // halfway point next to the value.
   uint64_t bits;
-  if (eisel_lemire(w, q, &bits)) {
+  if (eisel_lemire_first_product(w, q, &bits)) {
     // Rounding is monotone and w + 1 < w (1 + 10^-18), far less than an ulp
     // apart: the value rounds to 'bits' or to the double above.
     uint64_t bits_above;
-    if (!truncated || (eisel_lemire(w + 1, q, &bits_above) && bits_above == bits))
+    if (!truncated || (eisel_lemire_first_product(w + 1, q, &bits_above) && bits_above == bits))
       return from_bits(sign | bits);
   } else if (!truncated && q < 0 && w % 10 == 0) {
     // A halfway case such as 9007199254740993.0: without its trailing zeros
@@ -499,6 +507,17 @@ double decimal_to_double(bool negative, const char *int_begin, const char *int_e
     if (eisel_lemire(w, q, &bits)) return from_bits(sign | bits);
   }
   return from_bits(sign | decide_by_digits(bits, ip, int_end, fp, frac_end, point));
+}
+
+uint64_t short_decimal_bits(uint64_t w, int64_t exp10) {
+  if (w == 0) return 0;
+  if (exp10 == 0 && w < (uint64_t{1} << 53)) {  // exact: shifted into place
+    const unsigned lz = leading_zeros(w);
+    return (static_cast<uint64_t>(1085 - lz) << 52) + (w << (lz - 11));
+  }
+  if (exp10 < kPow5MinExp || exp10 > kPow5MaxExp) return kUndecided;
+  uint64_t bits;
+  return eisel_lemire_first_product(w, static_cast<int>(exp10), &bits) ? bits : kUndecided;
 }
 
 size_t significant_digits(double x, int count, char *digits, int *exp10) {

@@ -19,7 +19,7 @@ namespace numeric {
 inline bool round_to_int32(double x, int32_t *out) {
   const uint64_t bits = bits_of(x);
   const uint64_t magnitude_bits = bits & ~kSignBit;
-  if (magnitude_bits < 0x3FE0000000000000u) {  // 1/2, which rounds to 0 too
+  if ((bits << 1) < (uint64_t{0x3FE0000000000000u} << 1)) {  // 1/2, which rounds to 0 too
     *out = 0;
     return true;
   }
@@ -95,6 +95,46 @@ inline double extended_product(double a, double b) {
   return from_bits(((abits ^ bbits) & kSignBit) | ((biased_less_one << 52) + m53));
 }
 
+// extended_product(a, b) for a constant b, given by its bits and normal:
+// what depends on b alone folds into constants.
+//
+// With A and B the significands (53 bits each), A x B x 2^12 has the
+// product's top 53 bits in its high word, at bits 52..0 unless A x B >= 2^105
+// puts them one higher, and the rest in the low word. Rounding that to 64
+// bits and then to 53 rounds up exactly when the low word, below the last
+// kept bit, passes 2^63 + 2^52, or reaches 2^63 - 2^52 when the kept part is
+// odd: within 2^52 of one half, the first rounding makes a tie of it.
+template <uint64_t kFactorBits>
+inline double extended_product_by(double a) {
+  constexpr uint64_t kBe = (kFactorBits >> 52) & 0x7FF;
+  static_assert(kBe >= 1 && kBe <= 0x7FE, "a normal factor");
+  constexpr uint64_t kB2 = ((kFactorBits & kFracMask) | (uint64_t{1} << 52)) << 1;
+  // a's biased exponents for which the result is normal before rounding, a
+  // carry to the infinity included, wherever the product's top is.
+  constexpr uint64_t kLowest = kBe >= 1023 ? 1 : 1024 - kBe;
+  constexpr uint64_t kHighest = kBe <= 1022 ? 0x7FE : 3068 - kBe;
+  const uint64_t bits = bits_of(a);
+  const uint64_t top = bits >> 52;  // sign and exponent
+  if (((top - kLowest) & 0x7FF) > kHighest - kLowest) {
+    if ((bits << 1) == 0) return from_bits(bits ^ (kFactorBits & kSignBit));
+    return detail::extended_product_general(a, from_bits(kFactorBits));
+  }
+  uint64_t hi, lo;
+  mul_64x64((bits << 11) | kSignBit, kB2, &hi, &lo);
+  // The result's bits are base + hi (hi's bit 52 adds the one that base
+  // lacks) plus one when rounding up; a carry to 2^53 moves the exponent by
+  // itself, to the infinity's bits at the top.
+  uint64_t base = (top + (kBe - 1024) + ((kFactorBits & kSignBit) >> 52)) << 52;
+  if (hi & (uint64_t{1} << 53)) {
+    lo = (lo >> 1) | (hi << 63);  // the low word's lowest bit is 0
+    hi >>= 1;
+    base += uint64_t{1} << 52;
+  }
+  constexpr uint64_t kHalf = uint64_t{1} << 63, kZone = uint64_t{1} << 52;
+  static constexpr uint64_t kLast[2] = {kHalf + kZone, kHalf - kZone - 1};  // by the parity of hi
+  return from_bits(base + hi + (lo > kLast[hi & 1] ? 1 : 0));
+}
+
 // (m + d) x 2^exp2 correctly rounded to the nearest double, ties to even, where
 // d is 0 without 'sticky' and some fraction in (0, 1) with it (bits the caller
 // dropped below m); +/-infinity beyond the range, +/-0 below it.
@@ -108,13 +148,30 @@ float double_to_single(double x);
 // text. Long runs (a tie's text has hundreds) are the cost of reading one,
 // so several characters are looked at per step, none past the first
 // non-digit.
+inline bool eight_are_digits(const char *p);
 inline const char *skip_digits(const char *p) {
-  const auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
-  while (is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
-         is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]))
-    p += 8;
-  while (is_digit(*p)) ++p;
+  while (eight_are_digits(p)) p += 8;
+  while (static_cast<unsigned char>(*p - '0') < 10) ++p;
   return p;
+}
+
+// Whether the eight characters at p are digits, none looked at past the
+// first that is not.
+inline bool eight_are_digits(const char *p) {
+  const auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  return is_digit(p[0]) && is_digit(p[1]) && is_digit(p[2]) && is_digit(p[3]) && is_digit(p[4]) &&
+         is_digit(p[5]) && is_digit(p[6]) && is_digit(p[7]);
+}
+
+// The value of the eight digits at p.
+inline uint64_t eight_digits(const char *p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  v -= 0x3030303030303030u;  // eight digit values, the first one lowest
+  // Pairs, then quadruples, then the whole.
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+  return (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
 }
 
 // The decimal number  int_digits . frac_digits  x 10^exp10, correctly rounded
@@ -123,5 +180,12 @@ inline const char *skip_digits(const char *p) {
 // count of digits is read exactly); exp10 may be far outside the range.
 double decimal_to_double(bool negative, const char *int_begin, const char *int_end,
                          const char *frac_begin, const char *frac_end, int64_t exp10);
+
+// w x 10^exp10 correctly rounded, as the bits of its magnitude, for
+// w < 10^19 (a text of at most 19 digits); kUndecided, which is no double's
+// magnitude, leaves it to decimal_to_double. The one 128-bit product
+// settles nearly every such text.
+constexpr uint64_t kUndecided = ~uint64_t{0};
+uint64_t short_decimal_bits(uint64_t w, int64_t exp10);
 
 }  // namespace numeric

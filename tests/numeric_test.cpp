@@ -170,6 +170,40 @@ INSTANTIATE_TEST_SUITE_P(
         ProductRow{"TieBelowMinNormalToEven", 0x1.fffffffffffffp-512, 0x1p-511, kMinNormal}),
     row_name<ProductRow>);
 
+// The constant-factor form against the general one: the rows' operands, the
+// edges of its exponent range, and random bits, for factors on both sides of
+// 1 and near the ends of the range (its constants differ with each).
+template <uint64_t kFactorBits>
+int product_by_mismatches() {
+  const double b = from_bits(kFactorBits);
+  std::mt19937_64 rng(kFactorBits);
+  std::vector<double> inputs = {0.0, -0.0, 3.0, 11.0, 7e-9, 0x1.2a400000000cp0, kInf, -kInf, kMinSub, kMaxSub,
+                                kMinNormal, DBL_MAX, -DBL_MAX, from_bits(0x7FF0000000000001u)};
+  for (uint64_t e = 0; e < 0x7FF; e += (e < 8 || e > 0x7F0 || (e > 1010 && e < 1040)) ? 1 : 61)
+    for (uint64_t frac : {uint64_t{0}, numeric::kFracMask, rng() & numeric::kFracMask})
+      inputs.push_back(from_bits(e << 52 | frac));
+  for (int i = 0; i < 20000; ++i) inputs.push_back(from_bits(rng()));
+  int mismatches = 0;
+  for (double a : inputs) {
+    for (double x : {a, -a}) {
+      const double want = numeric::extended_product(x, b), got = numeric::extended_product_by<kFactorBits>(x);
+      if (!same_double(want, got) && ++mismatches < 5)
+        ADD_FAILURE() << hex(x) << " * " << hex(b) << ": want " << hex(want) << ", got " << hex(got);
+    }
+  }
+  return mismatches;
+}
+
+TEST(ExtendedProductBy, AgreesWithTheGeneralProduct) {
+  EXPECT_EQ(0, product_by_mismatches<0x3FF199999999999Au>());   // 1.1, the gain
+  EXPECT_EQ(0, product_by_mismatches<0xBFF199999999999Au>());   // -1.1
+  EXPECT_EQ(0, product_by_mismatches<0x3FF0000000002000u>());   // 0x1.00000000002p0
+  EXPECT_EQ(0, product_by_mismatches<0x3FE8000000000000u>());   // 0.75
+  EXPECT_EQ(0, product_by_mismatches<0x3FFFFFFFFFFFFFFEu>());   // 0x1.ffffffffffffep0
+  EXPECT_EQ(0, product_by_mismatches<0x7E37E43C8800759Cu>());   // 1e300
+  EXPECT_EQ(0, product_by_mismatches<0x01A56E1FC2F8F359u>());   // 1e-300
+}
+
 #if FICTDEV_TEST_X87 && LDBL_MANT_DIG == 64
 // The x87 product under 64-bit precision and round-to-nearest, stored to a double.
 double x87_product(double a, double b) {

@@ -253,6 +253,32 @@ TEST(TextToDoubleOracle, HexFloatsAgreeWithStrtod) {
   EXPECT_EQ(0, mismatches);
 }
 
+// The forms hosts send, read in one pass: up to 19 digits and 20, 21 (where
+// the pass hands over), with or without a point and a short exponent, and
+// the 17 digits of random doubles.
+TEST(TextToDoubleOracle, ShortFormsAgreeWithStrtod) {
+  std::mt19937_64 rng(1919);
+  int mismatches = 0;
+  for (int i = 0; i < 40000; ++i) {
+    std::string text = (rng() % 4 == 0) ? "-" : "";
+    if (i % 4 == 3) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", from_bits(rng() % 0x7FF0000000000000u));
+      text += buf;
+    } else {
+      const size_t n = 1 + below(rng, 21);
+      const size_t point = rng() % 3 == 0 ? n : below(rng, n + 1);
+      for (size_t k = 0; k < n; ++k) {
+        if (k == point && k != 0) text += '.';
+        text += static_cast<char>('0' + (k == 0 && rng() % 4 ? 1 + rng() % 9 : rng() % 10));
+      }
+      if (i % 4 == 1) text += "eEdD"[rng() % 4] + std::to_string(static_cast<int>(rng() % 60) - 30);
+    }
+    check_against_strtod(text, &mismatches);
+  }
+  EXPECT_EQ(0, mismatches);
+}
+
 TEST(TextToDoubleOracle, DecimalsAgreeWithStrtod) {
   std::mt19937_64 rng(1100);
   int mismatches = 0;
