@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform.h"
+
 namespace platform {
 namespace trace {
 
@@ -59,6 +61,11 @@ int run(char *const *argv, std::string *why);
 // without such redirection returns true and does nothing.
 bool redirect_loads(const std::string &launcher_folder, const std::string &real_library, const std::string &proxy,
                     std::string *why);
+
+// Loads the real library for the proxy. A host's load redirected to the
+// proxy leaves the proxy known to the loader under the real library's path:
+// this load must not be answered with the proxy.
+Library load_real(const std::string &path);
 
 // The proxy's file name on this system.
 const char *proxy_file_name();

@@ -46,6 +46,23 @@ bool variable(const char *name, std::string *value) {
 bool set_variable(const char *name, const char *value) { return setenv(name, value, 1) == 0; }
 
 std::string module_file(const void *address) {
+  // The file the kernel mapped: the loader's name for an object is the one it
+  // was asked for, which an audit module may have sent to another file.
+  std::string maps;
+  if (read_file("/proc/self/maps", &maps)) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    for (size_t start = 0; start < maps.size();) {
+      size_t end = maps.find('\n', start);
+      if (end == std::string::npos) end = maps.size();
+      const std::string line = maps.substr(start, end - start);
+      start = end + 1;
+      char *rest = nullptr;
+      const uintptr_t low = std::strtoull(line.c_str(), &rest, 16);
+      const uintptr_t high = *rest == '-' ? std::strtoull(rest + 1, nullptr, 16) : 0;
+      const size_t path = line.find('/');
+      if (at >= low && at < high && path != std::string::npos) return line.substr(path);
+    }
+  }
   Dl_info info;
   if (dladdr(address, &info) == 0 || !info.dli_fname) return "";
   return absolute(info.dli_fname);
@@ -159,6 +176,16 @@ bool redirect_loads(const std::string &launcher_folder, const std::string &real_
   const std::string list = variable("LD_AUDIT", &previous) && !previous.empty() ? audit + ":" + previous : audit;
   set_variable("LD_AUDIT", list.c_str());
   return true;
+}
+
+Library load_real(const std::string &path) {
+  // glibc matches a load against the names objects were loaded under as
+  // strings: another spelling of the same path is a new name, and the file
+  // is then matched by identity, which the proxy's is not.
+  const size_t slash = path.rfind('/');
+  const std::string spelled = slash == std::string::npos ? "././" + path : path.substr(0, slash + 1) + "./" +
+                                                                               path.substr(slash + 1);
+  return load_library(spelled.c_str());
 }
 
 const char *proxy_file_name() { return "libfictrace.so.1"; }

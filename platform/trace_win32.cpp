@@ -206,6 +206,8 @@ int run(char *const *argv, std::string *why) {
 
 bool redirect_loads(const std::string &, const std::string &, const std::string &, std::string *) { return true; }
 
+Library load_real(const std::string &path) { return load_library(path.c_str()); }
+
 const char *proxy_file_name() { return "fictrace.dll"; }
 
 }  // namespace trace

@@ -72,7 +72,7 @@ platform::Library load(const Settings &s, const std::string &self, std::string *
     *error = itself;
     return nullptr;
   }
-  platform::Library library = platform::load_library(s.library.c_str());
+  platform::Library library = sys::load_real(s.library);
   if (!library) {
     *error = platform::load_error();
     if (error->empty()) *error = "cannot be loaded";
@@ -131,6 +131,10 @@ Tracer &tracer() {
   sys::restore_errors(errors);
   return *t;
 }
+
+// Loaded with the proxy, as the real library would have been: what its own
+// start-up changes (the x87 mode) it changes when the host loads the proxy.
+const bool started_at_load = (tracer(), true);
 
 thread_local uint64_t own_tid = 0;
 

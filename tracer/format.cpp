@@ -149,7 +149,7 @@ void append_double(double x, bool json, std::string *out) {
   char digits[20];
   int e10 = 0;
   const size_t n = numeric::significant_digits(std::fabs(x), 17, digits, &e10);
-  if (e10 >= -5 && e10 < 17) {
+  if (e10 >= -4 && e10 < 17) {
     if (e10 < 0) {
       *out += "0.";
       out->append(static_cast<size_t>(-e10 - 1), '0');
@@ -174,6 +174,7 @@ void append_double(double x, bool json, std::string *out) {
     out->append(digits + 1, n - 1);
   }
   *out += e10 < 0 ? "e-" : "e+";
+  if (e10 > -10 && e10 < 10) *out += '0';
   append_unsigned(static_cast<uint64_t>(e10 < 0 ? -e10 : e10), out);
 }
 
