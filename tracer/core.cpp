@@ -30,7 +30,7 @@ struct Tracer {
 
   std::mutex lock;  // over what follows; never held while the real library runs
   sys::Output out = sys::kNoOutput;
-  std::string buffer;
+  Buffer buffer;
   uint64_t seq = 0;
   bool finished = false;
   Stat stats[iface::kEntryCount];

@@ -14,7 +14,7 @@ constexpr uint16_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x202
                                 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
-void append_utf8(uint32_t c, std::string *out) {
+void append_utf8(uint32_t c, Buffer *out) {
   if (c < 0x80) {
     *out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -27,32 +27,32 @@ void append_utf8(uint32_t c, std::string *out) {
   }
 }
 
-void append_unsigned(uint64_t n, std::string *out) {
+void append_unsigned(uint64_t n, Buffer *out) {
   char b[24];
   int i = sizeof b;
   do b[--i] = static_cast<char>('0' + n % 10); while ((n /= 10) != 0);
   out->append(b + i, sizeof b - static_cast<size_t>(i));
 }
 
-void append_signed(int64_t n, std::string *out) {
+void append_signed(int64_t n, Buffer *out) {
   if (n < 0) *out += '-';
   append_unsigned(n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n), out);
 }
 
 // n / 10^decimals with all its decimals.
-void append_fixed(uint64_t n, int decimals, std::string *out) {
+void append_fixed(uint64_t n, int decimals, Buffer *out) {
   uint64_t scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
   append_unsigned(n / scale, out);
   *out += '.';
-  std::string frac;
-  append_unsigned(n % scale, &frac);
-  out->append(static_cast<size_t>(decimals) - frac.size(), '0');
-  *out += frac;
+  char frac[20];
+  uint64_t rest = n % scale;
+  for (int i = decimals - 1; i >= 0; --i, rest /= 10) frac[i] = static_cast<char>('0' + rest % 10);
+  out->append(frac, static_cast<size_t>(decimals));
 }
 
-void append_seconds(uint64_t ns, std::string *out) { append_fixed(ns, 9, out); }
-void append_micro(uint64_t ns, std::string *out) { append_fixed(ns, 3, out); }
+void append_seconds(uint64_t ns, Buffer *out) { append_fixed(ns, 9, out); }
+void append_micro(uint64_t ns, Buffer *out) { append_fixed(ns, 3, out); }
 
 // A path or a system message: UTF-8 where it is valid UTF-8, else the code page's bytes.
 bool valid_utf8(const char *s) {
@@ -66,7 +66,7 @@ bool valid_utf8(const char *s) {
   return true;
 }
 
-void append_system_text(const std::string &s, std::string *out) {
+void append_system_text(const std::string &s, Buffer *out) {
   if (!valid_utf8(s.c_str())) {
     append_text(s.c_str(), true, out);
     return;
@@ -89,7 +89,7 @@ void append_system_text(const std::string &s, std::string *out) {
   *out += '"';
 }
 
-void append_value(iface::Type type, const iface::Value &v, bool json, std::string *out) {
+void append_value(iface::Type type, const iface::Value &v, bool json, Buffer *out) {
   switch (type) {
     case iface::Type::Int32: append_signed(v.integer, out); break;
     case iface::Type::Double: append_double(v.real, json, out); break;
@@ -97,7 +97,7 @@ void append_value(iface::Type type, const iface::Value &v, bool json, std::strin
   }
 }
 
-void append_arg(iface::Type type, const iface::Arg &a, bool json, std::string *out) {
+void append_arg(iface::Type type, const iface::Arg &a, bool json, Buffer *out) {
   switch (type) {
     case iface::Type::Int32: append_signed(a.integer, out); break;
     case iface::Type::Double: append_double(a.real, json, out); break;
@@ -106,7 +106,7 @@ void append_arg(iface::Type type, const iface::Arg &a, bool json, std::string *o
   }
 }
 
-void append_json_args(const Call &c, std::string *out) {
+void append_json_args(const Call &c, Buffer *out) {
   const iface::Entry &e = iface::kEntries[c.index];
   *out += '[';
   for (size_t i = 0; i < iface::param_count(e); ++i) {
@@ -134,14 +134,14 @@ const char *family_name(iface::Family f) {
 
 // 17 significant digits read back to the same bits; a point or an exponent
 // marks every one as a real number.
-void append_double(double x, bool json, std::string *out) {
+void append_double(double x, bool json, Buffer *out) {
   if (std::isnan(x)) {
-    *out += json ? "\"nan\"" : "nan";
+    out->text(json ? "\"nan\"" : "nan");
     return;
   }
   if (std::isinf(x)) {
     if (json) *out += '"';
-    *out += x < 0 ? "-inf" : "inf";
+    out->text(x < 0 ? "-inf" : "inf");
     if (json) *out += '"';
     return;
   }
@@ -173,14 +173,14 @@ void append_double(double x, bool json, std::string *out) {
     *out += '.';
     out->append(digits + 1, n - 1);
   }
-  *out += e10 < 0 ? "e-" : "e+";
+  out->text(e10 < 0 ? "e-" : "e+");
   if (e10 > -10 && e10 < 10) *out += '0';
   append_unsigned(static_cast<uint64_t>(e10 < 0 ? -e10 : e10), out);
 }
 
-void append_text(const char *text, bool json, std::string *out) {
+void append_text(const char *text, bool json, Buffer *out) {
   if (!text) {
-    *out += json ? "null" : "NULL";
+    out->text(json ? "null" : "NULL");
     return;
   }
   static const char hex[] = "0123456789abcdef";
@@ -226,17 +226,19 @@ void add(Stat *s, uint64_t dur_ns, bool error) {
   s->errors += error ? 1 : 0;
 }
 
-void header(Format f, const Header &h, std::string *out) {
+void header(Format f, const Header &h, Buffer *out) {
   switch (f) {
     case Format::Text:
       *out += "# fictrace 1: library ";
       append_system_text(h.library, out);
       *out += ", pid ";
       append_unsigned(h.pid, out);
-      *out += ", start " + h.start + "\n";
+      *out += ", start ";
+      *out += h.start;
+      *out += '\n';
       if (!h.absent.empty()) {
         *out += "# absent:";
-        for (const std::string &name : h.absent) *out += " " + name;
+        for (const std::string &name : h.absent) *out += ' ', *out += name;
         *out += '\n';
       }
       if (!h.error.empty()) {
@@ -258,19 +260,26 @@ void header(Format f, const Header &h, std::string *out) {
       append_system_text(h.library, out);
       *out += ", \"pid\": ";
       append_unsigned(h.pid, out);
-      *out += ", \"start\": \"" + h.start + "\", \"absent\": [";
-      for (size_t i = 0; i < h.absent.size(); ++i) *out += (i ? ", \"" : "\"") + h.absent[i] + "\"";
+      *out += ", \"start\": \"";
+      *out += h.start;
+      *out += "\", \"absent\": [";
+      for (size_t i = 0; i < h.absent.size(); ++i) {
+        if (i) *out += ", ";
+        *out += '"';
+        *out += h.absent[i];
+        *out += '"';
+      }
       *out += ']';
       if (!h.error.empty()) {
         *out += ", \"error\": ";
         append_system_text(h.error, out);
       }
-      *out += f == Format::Chrome ? "}}" : "}\n";
+      out->text(f == Format::Chrome ? "}}" : "}\n");
       return;
   }
 }
 
-void record(Format f, const Call &c, uint64_t pid, std::string *out) {
+void record(Format f, const Call &c, uint64_t pid, Buffer *out) {
   const iface::Entry &e = iface::kEntries[c.index];
   switch (f) {
     case Format::Text:
@@ -281,7 +290,7 @@ void record(Format f, const Call &c, uint64_t pid, std::string *out) {
       *out += " [";
       append_unsigned(c.tid, out);
       *out += "] ";
-      *out += e.name;
+      out->text(e.name);
       *out += '(';
       for (size_t i = 0; i < iface::param_count(e); ++i) {
         if (i) *out += ", ";
@@ -304,7 +313,7 @@ void record(Format f, const Call &c, uint64_t pid, std::string *out) {
       *out += ", \"tid\": ";
       append_unsigned(c.tid, out);
       *out += ", \"fn\": \"";
-      *out += e.name;
+      out->text(e.name);
       *out += "\", \"args\": ";
       append_json_args(c, out);
       *out += ", \"ret\": ";
@@ -314,9 +323,9 @@ void record(Format f, const Call &c, uint64_t pid, std::string *out) {
       return;
     case Format::Chrome:
       *out += ",\n{\"name\": \"";
-      *out += e.name;
+      out->text(e.name);
       *out += "\", \"cat\": \"";
-      *out += family_name(e.family);
+      out->text(family_name(e.family));
       *out += "\", \"ph\": \"X\", \"ts\": ";
       append_micro(c.start_ns, out);
       *out += ", \"dur\": ";
@@ -337,7 +346,7 @@ void record(Format f, const Call &c, uint64_t pid, std::string *out) {
   }
 }
 
-void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, std::string *out) {
+void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Buffer *out) {
   if (f == Format::Text) *out += "# summary: export calls errors min mean max\n";
   if (f == Format::Json) *out += "{\"summary\": {";
   if (f == Format::Chrome) {
@@ -352,7 +361,7 @@ void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, st
     const uint64_t mean = s.total_ns / s.calls;
     if (f == Format::Text) {
       *out += "# ";
-      *out += iface::kEntries[i].name;
+      out->text(iface::kEntries[i].name);
       *out += ' ';
       append_unsigned(s.calls, out);
       *out += ' ';
@@ -365,17 +374,18 @@ void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, st
       *out += '\n';
       continue;
     }
-    *out += first ? "\"" : ", \"";
+    if (!first) *out += ", ";
     first = false;
-    *out += iface::kEntries[i].name;
+    *out += '"';
+    out->text(iface::kEntries[i].name);
     *out += "\": {\"calls\": ";
     append_unsigned(s.calls, out);
     *out += ", \"errors\": ";
     append_unsigned(s.errors, out);
-    const char *keys[] = {", \"min\": ", ", \"mean\": ", ", \"max\": "};
+    const char *const keys[] = {", \"min\": ", ", \"mean\": ", ", \"max\": "};
     const uint64_t values[] = {s.min_ns, mean, s.max_ns};
     for (int k = 0; k < 3; ++k) {
-      *out += keys[k];
+      out->text(keys[k]);
       append_seconds(values[k], out);
     }
     *out += '}';

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,42 @@
 namespace tracer {
 
 enum class Format { Text, Json, Chrome };
+
+// Where the forms are written: a growing array whose appends are a bounds
+// check and a copy, as a record takes a few dozen of them.
+class Buffer {
+ public:
+  template <size_t N> Buffer &operator+=(const char (&s)[N]) { return append(s, N - 1); }
+  Buffer &operator+=(char c) {
+    if (used_ == store_.size()) grow(1);
+    store_[used_++] = c;
+    return *this;
+  }
+  Buffer &operator+=(const std::string &s) { return append(s.data(), s.size()); }
+  Buffer &text(const char *s) { return append(s, std::strlen(s)); }
+  Buffer &append(const char *s, size_t n) {
+    if (store_.size() - used_ < n) grow(n);
+    std::memcpy(&store_[0] + used_, s, n);
+    used_ += n;
+    return *this;
+  }
+  Buffer &append(size_t n, char c) {
+    if (store_.size() - used_ < n) grow(n);
+    std::memset(&store_[0] + used_, c, n);
+    used_ += n;
+    return *this;
+  }
+  const char *data() const { return store_.data(); }
+  size_t size() const { return used_; }
+  bool empty() const { return used_ == 0; }
+  void clear() { used_ = 0; }
+  std::string str() const { return std::string(store_.data(), used_); }
+
+ private:
+  void grow(size_t n) { store_.resize((used_ + n) * 2 + 256); }
+  std::string store_;
+  size_t used_ = 0;
+};
 
 struct Header {
   std::string library;
@@ -40,12 +77,12 @@ bool is_error(size_t index, const iface::Value &v, bool absent);
 void add(Stat *stat, uint64_t dur_ns, bool error);
 
 // Each appends to out. pid goes into every Trace Event.
-void header(Format f, const Header &h, std::string *out);
-void record(Format f, const Call &c, uint64_t pid, std::string *out);
-void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, std::string *out);
+void header(Format f, const Header &h, Buffer *out);
+void record(Format f, const Call &c, uint64_t pid, Buffer *out);
+void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Buffer *out);
 
 // The parts, for the tests.
-void append_double(double x, bool json, std::string *out);
-void append_text(const char *text, bool json, std::string *out);
+void append_double(double x, bool json, Buffer *out);
+void append_text(const char *text, bool json, Buffer *out);
 
 }  // namespace tracer

@@ -100,9 +100,10 @@ TEST(Forms, DoublesReadBackToTheirBitsWithAPointOrAnExponent) {
       {std::nan(""), "nan", "\"nan\""},
   };
   for (const DoubleRow &row : rows) {
-    std::string text, json;
-    tracer::append_double(row.x, false, &text);
-    tracer::append_double(row.x, true, &json);
+    tracer::Buffer text_form, json_form;
+    tracer::append_double(row.x, false, &text_form);
+    tracer::append_double(row.x, true, &json_form);
+    const std::string text = text_form.str(), json = json_form.str();
     if (row.json) {
       EXPECT_EQ(text, row.text);
       EXPECT_EQ(json, row.json);
@@ -132,9 +133,10 @@ TEST(Forms, TextsAreWindows1252DecodedWithTheUnprintableEscaped) {
       {nullptr, "NULL", "null"},
   };
   for (const TextRow &row : rows) {
-    std::string text, json;
-    tracer::append_text(row.bytes, false, &text);
-    tracer::append_text(row.bytes, true, &json);
+    tracer::Buffer text_form, json_form;
+    tracer::append_text(row.bytes, false, &text_form);
+    tracer::append_text(row.bytes, true, &json_form);
+    const std::string text = text_form.str(), json = json_form.str();
     EXPECT_EQ(text, row.text);
     EXPECT_EQ(json, row.json);
   }
