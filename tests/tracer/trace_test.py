@@ -3,7 +3,7 @@
 
     trace_test.py CASE KEY=VALUE...
 
-The keys name this build's files (proxy, fictdev, fixture, partial, fictcall, host, every_export,
+The keys name this build's files (proxy, fictdev, fixture, partial, roundup, fictcall, host, every_export,
 expected, launcher, linked_host), the folder to work in (work), the source folder's expected traces
 (source) and the emulator that runs this build's programs (emulator, blank-separated; empty when
 native). Windows programs get their paths as Wine shows them.
@@ -266,6 +266,22 @@ def case_partial():
     check(direct.stdout == through.stdout, "%r against %r" % (direct.stdout, through.stdout))
     _, records, _ = json_trace(out("u.jsonl"))
     check(records[0]["args"] == [3, 4] and "absent" not in records[0], repr(records))
+
+
+def case_lacking():
+    """A library of one export whose start-up rounds upward: the rest are absent, and the one answers as it does
+    directly, its start-up's rounding applied when the proxy is loaded."""
+    command = ["stdsas", "1", "0.7"]
+    direct = run(ARG["fictcall"], [win(ARG["roundup"])] + command)
+    through = run(ARG["fictcall"], [win(ARG["proxy"])] + command, env=traced(out("s.log"), ARG["roundup"]))
+    check(direct.stdout == through.stdout, "%r against %r" % (direct.stdout, through.stdout))
+    # Where the real library has no export, the proxy's answers.
+    p = run(ARG["fictcall"], [win(ARG["proxy"]), "stdea", "1"], env=traced(out("t.jsonl"), ARG["roundup"],
+                                                                         format="json"))
+    check(p.stdout == error_answer(), repr(p.stdout))
+    head, records, summary = json_trace(out("t.jsonl"))
+    check(len(head["absent"]) == 85 and "stdsas" not in head["absent"], repr(head))
+    check(records[0]["fn"] == "stdea" and records[0]["absent"] is True and records[0]["ret"] == -777, repr(records))
 
 
 def case_fictcall():
