@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfenv>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "format.h"
@@ -20,6 +21,8 @@ namespace sys = platform::trace;
 constexpr size_t kChunk = 1 << 20;
 
 const uint64_t loaded_at = sys::monotonic_ns();
+// Read-only data, which lies in the library's file as mapped (unlike zeroed data).
+const char kInFile[] = "fictrace";
 
 struct Tracer {
   iface::Export exports[iface::kEntryCount] = {};
@@ -86,10 +89,14 @@ platform::Library load(const Settings &s, const std::string &self, std::string *
   return library;
 }
 
+// The tracer lives in the library's own storage and is never destroyed: a
+// thread may still call while the process ends.
+alignas(Tracer) unsigned char storage[sizeof(Tracer)];
+
 Tracer *start() {
-  Tracer *t = new Tracer;
+  Tracer *t = new (storage) Tracer;
   t->pid = sys::process_id();
-  const std::string self = sys::module_file(&loaded_at);
+  const std::string self = sys::module_file(kInFile);
   Settings s;
   std::string conf;
   if (sys::read_file(sys::folder_of(self) + "fictrace.conf", &conf)) read_conf(conf, &s);
@@ -175,6 +182,7 @@ void finish() {
   t->finished = true;
   summary(t->format, t->stats, t->pid, &t->buffer);
   write_out(*t);
+  t->buffer.release();  // the library may be unloaded next
 }
 
 }  // namespace tracer

@@ -41,6 +41,10 @@ class Buffer {
   size_t size() const { return used_; }
   bool empty() const { return used_ == 0; }
   void clear() { used_ = 0; }
+  void release() {
+    std::string().swap(store_);
+    used_ = 0;
+  }
   std::string str() const { return std::string(store_.data(), used_); }
 
  private:
