@@ -160,6 +160,12 @@ def case_families_text():
     check(b"errno 4321, rounding upward" in direct.stdout, repr(direct.stdout))
     got = shape(read(out("t.log")))
     check(got == expected_shape("families.expected"), "the trace differs:\n" + got)
+    if not WINDOWS:
+        # Each record's write to a closed standard error fails: errno stays the library's.
+        env = dict(os.environ, **traced("-", ARG["fictdev"], flush="line"))
+        p = subprocess.run(EMULATOR + [ARG["host"], ARG["proxy"], "families"], env=env, stdout=subprocess.PIPE,
+                           preexec_fn=lambda: os.close(2), timeout=300)
+        check(p.stdout == direct.stdout, "with standard error closed: %r" % p.stdout)
 
 
 def case_families_json():
