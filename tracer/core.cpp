@@ -64,7 +64,7 @@ void write_out(Tracer &t) {
 
 const char *extension(Format f) { return f == Format::Json ? ".jsonl" : f == Format::Chrome ? ".json" : ".log"; }
 
-// The library's path, or why there is none to load.
+// The real library, loaded, or null with *error saying why there is none.
 platform::Library load(const Settings &s, const std::string &self, std::string *error) {
   if (s.library.empty()) {
     *error = "no real library: set FICTRACE_LIBRARY or library in fictrace.conf beside the proxy";
@@ -83,6 +83,7 @@ platform::Library load(const Settings &s, const std::string &self, std::string *
   }
   // A bare name may have found the proxy itself on the system's search path.
   if (sys::same_file(platform::library_file(library), self)) {
+    platform::unload_library(library);
     *error = itself;
     return nullptr;
   }
