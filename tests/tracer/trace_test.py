@@ -255,6 +255,15 @@ def case_itself():
         check(p.stdout == error_answer(), repr(p.stdout))
         lines = read(out("%d.log" % i)).decode().split("\n")
         check(lines[1] == '# error: "the real library is fictrace itself"', "%s: %r" % (target, lines[:3]))
+    if WINDOWS:
+        # The proxy under the real library's name, which is also the name the real library is given by: the
+        # system's search finds the proxy, already loaded.
+        shutil.copy(ARG["fictcall"], out("fictcall.exe"))
+        shutil.copy(ARG["proxy"], out("fictdev.dll"))
+        p = run(out("fictcall.exe"), ["fictdev.dll", "stdsa", "100", "0"], env=traced(out("name.log"), "fictdev.dll"))
+        check(p.stdout == error_answer(), repr(p.stdout))
+        lines = read(out("name.log")).decode().split("\n")
+        check(lines[1] == '# error: "the real library is fictrace itself"', repr(lines[:3]))
 
 
 def case_partial():
