@@ -91,6 +91,13 @@ foreach(program fictcall fictcheck)
   endif()
 endforeach()
 
+# fictrace, in the Windows package: the launcher and the proxy beside the
+# library, and its manual page. (Linux packages it apart from fictcall.)
+if(WIN32 AND TARGET fictrace)
+  install(FILES $<TARGET_FILE:fictrace> $<TARGET_FILE:fictrace_launcher> DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/fictrace.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
 # The Windows package: a .zip of the installed tree.
 if(WIN32)
   set(CPACK_PACKAGE_NAME fictdev)
