@@ -309,33 +309,39 @@ def case_fictcall():
     check(got[2] == "#1 T [TID] stdsa(100, 0) = 500 <Dus>" and got[3].startswith("# summary"), repr(got))
 
 
+def cp1252(data):
+    """The characters of Windows-1252 bytes; a byte the code page leaves undefined as the code point of its number."""
+    chars = []
+    for b in data:
+        try:
+            chars.append(bytes([b]).decode("cp1252"))
+        except UnicodeDecodeError:
+            chars.append(chr(b))
+    return "".join(chars)
+
+
 def case_texts():
-    """Texts of any byte, and a null pointer, reach the host as they are and the trace in the form's way."""
+    """Texts of any byte, and a null pointer, reach the host as they are and the trace in each form's way."""
     for command in (["cdetail"], ["cnea", "404"], ["stdsadstr", "2", "3"]):
-        args = [win(ARG["proxy"])] + command
         direct = run(ARG["fictcall"], [win(ARG["fixture"])] + command, expect=None)
-        through = run(ARG["fictcall"], args, env=traced(out("t.log"), ARG["fixture"]), expect=None)
-        check((direct.stdout, direct.returncode) == (through.stdout, through.returncode),
-              "%s: %r against %r" % (command, direct.stdout, through.stdout))
-        run(ARG["fictcall"], args, env=traced(out("t.jsonl"), ARG["fixture"], format="json"), expect=None)
-        json_trace(out("t.jsonl"))
-    text = read(out("t.log")).decode("utf-8")
-    check('stdsadstr("2", "3") = "stdsadstr(T:\'2\',T:\'3\')" <' in text, text)
-    run(ARG["fictcall"], [win(ARG["proxy"]), "cdetail"], env=traced(out("d.log"), ARG["fixture"]), expect=None)
-    detail = read(out("d.log")).decode("utf-8")
-    check('cdetail() = "cdetail()\\x01\\x02' in detail and "\\x7f\u20ac\\x81\u201a" in detail and "\u00ff\" <" in detail,
-          detail)
-    run(ARG["fictcall"], [win(ARG["proxy"]), "cdetail"], env=traced(out("d.jsonl"), ARG["fixture"], format="json"),
-        expect=None)
-    _, records, _ = json_trace(out("d.jsonl"))
-    raw = bytes(range(1, 256)).decode("cp1252", errors="ignore")
-    check(records[0]["ret"].startswith("cdetail()\x01\x02") and records[0]["ret"].endswith("\u00fe\u00ff"), repr(records))
-    run(ARG["fictcall"], [win(ARG["proxy"]), "cnea", "404"], env=traced(out("n.log"), ARG["fixture"]), expect=None)
-    check("cnea(404) = NULL <" in read(out("n.log")).decode(), read(out("n.log")))
-    run(ARG["fictcall"], [win(ARG["proxy"]), "cnea", "404"], env=traced(out("n.jsonl"), ARG["fixture"], format="json"),
-        expect=None)
-    _, records, _ = json_trace(out("n.jsonl"))
-    check(records[0]["ret"] is None and raw, repr(records))
+        for form, name in (("text", "t.log"), ("json", "t.jsonl")):
+            through = run(ARG["fictcall"], [win(ARG["proxy"])] + command,
+                          env=traced(out(name), ARG["fixture"], format=form), expect=None)
+            check((direct.stdout, direct.returncode) == (through.stdout, through.returncode),
+                  "%s: %r against %r" % (command, direct.stdout, through.stdout))
+        text = read(out("t.log")).decode("utf-8").split("\n")[2]
+        _, records, _ = json_trace(out("t.jsonl"))
+        ret = records[0]["ret"]
+        if command[0] == "cdetail":
+            # The bytes 1 to 255 after the name: the unprintable ones escaped in text, every one a character in JSON.
+            check(text.startswith('#1 ') and '] cdetail() = "cdetail()\\x01\\x02' in text and
+                  "~\\x7f\u20ac\\x81\u201a" in text and text.endswith('\u00fe\u00ff" <%s' % text.split(" <")[-1]), text)
+            check(ret == "cdetail()" + cp1252(range(1, 256)), repr(ret))
+        elif command[0] == "cnea":
+            check("] cnea(404) = NULL <" in text and ret is None, "%r %r" % (text, ret))
+        else:
+            check("] stdsadstr(\"2\", \"3\") = \"stdsadstr(T:'2',T:'3')\" <" in text and records[0]["args"] == ["2", "3"],
+                  "%r %r" % (text, records))
 
 
 def case_conf():
