@@ -8,6 +8,12 @@ namespace {
 
 namespace sys = platform::trace;
 
+#ifdef FICTRACE_PRIVATE_DIR
+const char kPrivateFolder[] = FICTRACE_PRIVATE_DIR;
+#else
+const char kPrivateFolder[] = "";
+#endif
+
 const char kUsage[] =
     "usage: fictrace [-o FILE] [-f text|json|chrome] [--filter PATTERNS] [--line] --library REAL -- HOST [ARGS...]\n";
 
@@ -64,7 +70,9 @@ int main(int argc, char **argv) {
   if (!o.format.empty()) sys::set_variable("FICTRACE_FORMAT", o.format.c_str());
   if (!o.filter.empty()) sys::set_variable("FICTRACE_FILTER", o.filter.c_str());
   if (o.line) sys::set_variable("FICTRACE_FLUSH", "line");
-  const std::string folder = sys::folder_of(sys::program_file());
+  // The proxy beside the launcher, as in the build tree, or in its installed folder.
+  std::string folder = sys::folder_of(sys::program_file());
+  if (!sys::readable(folder + sys::proxy_file_name())) folder += kPrivateFolder;
   if (!sys::redirect_loads(folder, library, folder + sys::proxy_file_name(), &error)) return fail(error, false);
   const int code = sys::run(o.host, &error);
   if (!error.empty()) fail("cannot run " + std::string(o.host[0]) + ": " + error, false);

@@ -5,7 +5,7 @@
 #       land beside DIR. CHECK 1 runs the test suite in the build; a foreign
 #       ARCH is cross-built, without it.
 #   packages.sh contents PACKAGES ARCH VERSION
-#       lists the three packages of folder PACKAGES, checks their control
+#       lists the packages of folder PACKAGES, checks their control
 #       fields and that each holds exactly its files
 #   packages.sh lintian PACKAGES ARCH
 #   packages.sh reproduce SOURCE DIR1 DIR2 ARCH JOBS
@@ -53,7 +53,11 @@ $lib/libfictdev.so -> libfictdev.so.1
 $lib/pkgconfig/fictdev.pc"
     [fictcall]=$(for program in "${programs[@]}"; do
       printf './usr/bin/%s\n./usr/share/man/man1/%s.1.gz\n' "$program" "$program"
-    done))
+    done)
+    [fictrace]="./usr/bin/fictrace
+$lib/fictrace/libfictrace-audit.so
+$lib/fictrace/libfictrace.so.1
+./usr/share/man/man1/fictrace.1.gz")
   local package file
   for package in "${packages[@]}"; do
     file=$(deb "$dir" "$package" "$version" "$arch")
