@@ -72,8 +72,12 @@ endif()
 # pages, compressed where the system's manual reader expects it.
 find_program(FICTDEV_GZIP gzip)
 mark_as_advanced(FICTDEV_GZIP)
-foreach(program fictcall fictcheck)
-  if(TARGET ${program})
+foreach(program fictcall fictcheck fictrace)
+  if(program STREQUAL "fictrace")
+    if(NOT TARGET fictrace)
+      continue()
+    endif()
+  elseif(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
   set(man ${PROJECT_SOURCE_DIR}/docs/${program}.1)
@@ -90,6 +94,18 @@ foreach(program fictcall fictcheck)
     install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
+
+# fictrace: the launcher with the programs; on Windows the proxy beside the
+# library, elsewhere in a folder of its own with the loader's audit module,
+# where no host finds it by name (the launcher knows the folder).
+if(TARGET fictrace)
+  install(TARGETS fictrace_launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(WIN32)
+    install(FILES $<TARGET_FILE:fictrace> DESTINATION ${CMAKE_INSTALL_BINDIR})
+  else()
+    install(FILES $<TARGET_FILE:fictrace> $<TARGET_FILE:fictrace_audit> DESTINATION ${FICTRACE_PRIVATE_DIR})
+  endif()
+endif()
 
 # The Windows package: a .zip of the installed tree.
 if(WIN32)

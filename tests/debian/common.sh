@@ -1,7 +1,7 @@
 # Sourced by packages.sh and chroot.sh.
 
-# The three packages; the fictcall package's programs, each with its manual page.
-packages=(libfictdev1 libfictdev-dev fictcall)
+# The packages; the fictcall package's programs, each with its manual page.
+packages=(libfictdev1 libfictdev-dev fictcall fictrace)
 programs=(fictcall fictcheck)
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/shell.sh"

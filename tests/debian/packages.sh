@@ -5,14 +5,15 @@
 #       land beside DIR. CHECK 1 runs the test suite in the build; a foreign
 #       ARCH is cross-built, without it.
 #   packages.sh contents PACKAGES ARCH VERSION
-#       lists the three packages of folder PACKAGES, checks their control
+#       lists the packages of folder PACKAGES, checks their control
 #       fields and that each holds exactly its files
 #   packages.sh lintian PACKAGES ARCH
 #   packages.sh reproduce SOURCE DIR1 DIR2 ARCH JOBS
 #       builds twice, from two folders, without the tests: every package
 #       must come out the same, byte for byte
 #   packages.sh run PACKAGES ARCH
-#       fictcall unpacked from the packages, under qemu-user for arm64
+#       fictcall unpacked from the packages, under qemu-user for arm64, and
+#       natively fictrace tracing it
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -53,7 +54,11 @@ $lib/libfictdev.so -> libfictdev.so.1
 $lib/pkgconfig/fictdev.pc"
     [fictcall]=$(for program in "${programs[@]}"; do
       printf './usr/bin/%s\n./usr/share/man/man1/%s.1.gz\n' "$program" "$program"
-    done))
+    done)
+    [fictrace]="./usr/bin/fictrace
+$lib/fictrace/libfictrace-audit.so
+$lib/fictrace/libfictrace.so.1
+./usr/share/man/man1/fictrace.1.gz")
   local package file
   for package in "${packages[@]}"; do
     file=$(deb "$dir" "$package" "$version" "$arch")
@@ -147,6 +152,14 @@ run() {
   expect_same "ea abc: message" "'abc' n'est pas une valeur flottante correcte."$'\r' "$(printf '%s\n' "$report" | tail -n 1)"
   "${launcher[@]}" "$root/usr/bin/fictcheck" "$root/usr/lib/$triplet/libfictdev.so.1" >/dev/null ||
     fail "fictcheck does not find the packaged library conforming"
+  if [ ${#launcher[@]} -eq 0 ]; then
+    # The packaged launcher finds its library in its own folder and traces the packaged fictcall.
+    dpkg-deb -x "$dir"/fictrace_*_"$arch".deb "$root"
+    expect_same "fictrace -- fictcall stdsa 100 0" $'500\r' \
+      "$("$root/usr/bin/fictrace" -o "$root/trace.log" --library "$root/usr/lib/$triplet/libfictdev.so.1" -- \
+           "${fictcall[@]}" stdsa 100 0)"
+    grep -q '^#1 .* stdsa(100, 0) = 500 <' "$root/trace.log" || fail "the packaged fictrace wrote no record"
+  fi
   echo "fictcall of the $arch packages gives its results${launcher:+ under ${launcher[*]}}"
 }
 

@@ -28,7 +28,7 @@ expect_same "pkg-config version" "$version" \
 # man finds the page through the prefix's manual directory.
 if command -v man >/dev/null; then
   man=$prefix/$(install_dir "$build" MANDIR)
-  for program in fictcall fictcheck; do
+  for program in fictcall fictcheck fictrace; do
     expect_same "man -w $program" "$man/man1/$program.1.gz" "$(MANPATH=$man man -w $program)"
   done
 fi
@@ -38,6 +38,13 @@ if [ "$has_fictcall" = 1 ]; then
     "$("${consumer_emulator[@]}" "$prefix/$(install_dir "$build" BINDIR)/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
   "${consumer_emulator[@]}" "$prefix/$(install_dir "$build" BINDIR)/fictcheck" "$lib/libfictdev.so.1" >/dev/null ||
     { echo "installed fictcheck does not find the installed library conforming"; exit 1; }
+  # The installed launcher finds the proxy in its own folder and traces the installed fictcall.
+  if [ ${#consumer_emulator[@]} -eq 0 ]; then
+    bin=$prefix/$(install_dir "$build" BINDIR)
+    expect_same "installed fictrace" $'500\r' \
+      "$("$bin/fictrace" -o "$work/trace.log" --library "$lib/libfictdev.so.1" -- "$bin/fictcall" "$lib/libfictdev.so.1" stdsa 100 0)"
+    grep -q '^#1 .* stdsa(100, 0) = 500 <' "$work/trace.log" || { echo "installed fictrace wrote no record"; exit 1; }
+  fi
 fi
 
 build_and_run_consumer "$source" "$work" "$prefix"

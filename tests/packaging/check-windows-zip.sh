@@ -27,6 +27,8 @@ README.txt
 bin/fictcall.exe
 bin/fictcheck.exe
 bin/fictdev.dll
+bin/fictrace.dll
+bin/fictrace.exe
 include/fictdev.h
 lib/cmake/fictdev/fictdevConfig.cmake
 lib/cmake/fictdev/fictdevConfigVersion.cmake
@@ -36,7 +38,8 @@ lib/fictdev.def
 lib/libfictdev.dll.a
 lib/pkgconfig/fictdev.pc
 share/man/man1/fictcall.1
-share/man/man1/fictcheck.1"
+share/man/man1/fictcheck.1
+share/man/man1/fictrace.1"
 expect_same "files in the zip" "$expected" "$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 cmp "$source/include/fictdev.h" "$root/include/fictdev.h"
 cmp "$def" "$root/lib/fictdev.def"
@@ -44,7 +47,7 @@ cmp "$source/LICENSE" "$root/LICENSE.txt"
 grep -q "^  fictcall.exe fictdev.dll stdsa 100 0 " "$root/README.txt" || fail "README.txt shows no first command"
 
 # Nothing but Windows' own DLLs: the C++ runtime and winpthread are inside.
-for image in bin/fictdev.dll bin/fictcall.exe bin/fictcheck.exe; do
+for image in bin/fictdev.dll bin/fictcall.exe bin/fictcheck.exe bin/fictrace.dll bin/fictrace.exe; do
   expect_same "imports of $image" "KERNEL32.dll msvcrt.dll" \
     "$("$objdump" -p "$root/$image" | sed -n 's/^[[:space:]]*DLL Name: //p' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 done
@@ -57,6 +60,11 @@ run() {
 
 # fictcall.exe finds fictdev.dll beside itself by its bare name.
 expect_same "fictcall.exe fictdev.dll stdsa 100 0" $'500\r' "$(cd "$root/bin" && run ./fictcall.exe fictdev.dll stdsa 100 0)"
+# The zip's proxy between fictcall.exe and the zip's DLL: the same answer, and a trace of the call.
+expect_same "fictcall.exe fictrace.dll stdsa 100 0" $'500\r' \
+  "$(cd "$root/bin" && FICTRACE_LIBRARY=fictdev.dll FICTRACE_OUTPUT="Z:$work/trace.log" \
+     run ./fictcall.exe fictrace.dll stdsa 100 0)"
+grep -q '^#1 .* stdsa(100, 0) = 500 <' "$work/trace.log" || fail "no record of the call through fictrace.dll"
 # fictcheck.exe finds every export of the zip's DLL conforming.
 (cd "$root/bin" && run ./fictcheck.exe fictdev.dll >/dev/null)
 
