@@ -195,9 +195,13 @@ void Probe::read_result_text(const std::string &call, Result *result) {
 
 bool Probe::raw(const Args &args, Result *result) {
   platform::Fault fault{};
-  if (observer_) observer_->calling(*this, call_text(*entry_, args));
+  if (observer_) {
+    observer_->calling(*this, call_text(*entry_, args));
+    if (!observer_->perform(*this)) return true;
+  }
   Measuring m{fn_, entry_, args.arg, calls_++, {}};
   const platform::Ending ending = platform::run_guarded(measured_call, &m, limit_ms_, &fault);
+  if (observer_) observer_->returned(*this, ending == platform::Ending::Returned);
   if (ending == platform::Ending::Returned) {
     result->value = m.measurement.result;
     const std::string convention = convention_;

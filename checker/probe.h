@@ -72,6 +72,9 @@ struct Observer {
   // The operation at position of iface::kOperations is checked; reference
   // is the probe whose behaviour is its, or -1.
   virtual void checked(size_t position, int reference) = 0;
+  // False: the call is not made, and gives zeros.
+  virtual bool perform(const Probe &) { return true; }
+  virtual void returned(const Probe &, bool) {}
 
  protected:
   ~Observer() = default;

@@ -44,8 +44,31 @@ struct Teller final : Observer {
   }
 };
 
-// "first;ref,ref,...;retired,...;unlooked,..."
-std::string state_text(const Resume &r) {
+// A worker that makes the calls of the check up to keep, skips those after
+// it up to at, makes call at and says whether it returned.
+struct Trial final : Observer {
+  size_t keep, at, seq = 0;
+  Trial(size_t k, size_t a) : keep(k), at(a) {}
+  void calling(const Probe &, const std::string &call) override {
+    if (seq == at) send('A', call);
+  }
+  bool perform(const Probe &) override {
+    const size_t s = seq++;
+    return s < keep || s >= at;
+  }
+  void returned(const Probe &, bool ok) override {
+    if (seq - 1 != at) return;
+    send(ok ? 'Y' : 'N', "");
+    platform::end_process(0);
+  }
+  void found(const Probe &, uint8_t, const std::string &) override {}
+  void measured(const Probe &) override {}
+  void looking_up(size_t) override {}
+  void checked(size_t, int) override {}
+};
+
+// "first;ref,ref,...;retired,...;unlooked,...[;keep;at]"
+std::string state_text(const Resume &r, long keep = -1, long at = -1) {
   std::string s = std::to_string(r.first) + ";";
   for (size_t i = 0; i < iface::kOpCount; ++i) s += (i ? "," : "") + std::to_string(r.reference[i]);
   for (const bool *set : {r.retired, r.unlooked}) {
@@ -53,10 +76,11 @@ std::string state_text(const Resume &r) {
     for (size_t i = 0; i < iface::kEntryCount; ++i)
       if (set[i]) s += std::to_string(i) + ",";
   }
+  if (at >= 0) s += ";" + std::to_string(keep) + ";" + std::to_string(at);
   return s;
 }
 
-bool read_state(const std::string &text, Resume *r) {
+bool read_state(const std::string &text, Resume *r, long *keep, long *at) {
   const char *p = text.c_str();
   char *end = nullptr;
   r->first = std::strtoul(p, &end, 10);
@@ -77,6 +101,13 @@ bool read_state(const std::string &text, Resume *r) {
       set[i] = true;
       p = end + 1;
     }
+  }
+  if (*p == ';') {
+    *keep = std::strtol(p + 1, &end, 10);
+    if (*end != ';' || *keep < 0) return false;
+    *at = std::strtol(end + 1, &end, 10);
+    if (*at < *keep) return false;
+    p = end;
   }
   return *p == '\0';
 }
@@ -132,11 +163,65 @@ void fault_outside(const platform::Fault &fault) {
   platform::end_process(70);
 }
 
+// Whether call at fails in a fresh worker that makes only the calls before
+// keep: 1 when it does, 0 when it returns, -1 when the trial cannot tell
+// (the calls went another way).
+int trial_fails(const char *path, const Options &options, const Resume &started, size_t keep, size_t at,
+                const std::string &expected) {
+  std::vector<std::string> held;
+  const std::vector<const char *> args =
+      worker_args(path, options, state_text(started, static_cast<long>(keep), static_cast<long>(at)), &held);
+  const platform::Worker worker = platform::start_worker(nullptr, args.data());
+  if (!worker) return -1;
+  int answer = -1;
+  bool calling = false;
+  for (bool loaded = false;;) {
+    const platform::Receipt r = platform::receive(worker, (loaded ? 2000 : 5000) + options.limit_ms);
+    if (r.kind == platform::Receipt::Ended) {
+      if (calling) answer = 1;
+      break;
+    }
+    if (r.kind != platform::Receipt::Message || r.size == 0) continue;
+    const char tag = r.data[0];
+    if (tag == 'L') loaded = true;
+    if (tag == 'A') {
+      if (std::string(r.data + 1, r.size - 1) != expected) break;
+      calling = true;
+    }
+    if (tag == 'Y' || tag == 'N') {
+      answer = tag == 'N' ? 1 : 0;
+      break;
+    }
+  }
+  platform::stop_worker(worker);
+  return answer;
+}
+
+// The earlier call of calls (those of a worker, its last the one that
+// failed) that the failure comes from, or -1 when the last one fails first
+// in a fresh worker too: the latest prefix of calls that the last one
+// returns after, found by halving.
+long culprit(const char *path, const Options &options, const Resume &started,
+             const std::vector<std::string> &calls) {
+  if (calls.size() < 2) return -1;
+  const size_t at = calls.size() - 1;
+  if (trial_fails(path, options, started, 0, at, calls[at]) != 0) return -1;
+  size_t returns = 0, fails = at;
+  while (fails - returns > 1) {
+    const size_t mid = returns + (fails - returns) / 2;
+    const int f = trial_fails(path, options, started, mid, at, calls[at]);
+    if (f < 0) return -1;
+    (f ? fails : returns) = mid;
+  }
+  return static_cast<long>(returns);
+}
+
 }  // namespace
 
 void work(const char *path, const Options &options, const std::string &state) {
   Resume resume;
-  if (!platform::attach_worker() || !read_state(state, &resume)) {
+  long keep = -1, at = -1;
+  if (!platform::attach_worker() || !read_state(state, &resume, &keep, &at)) {
     std::fprintf(stderr, "fictcheck: %s is for fictcheck's own use\n", kWorkerOption);
     platform::end_process(2);
   }
@@ -152,7 +237,8 @@ void work(const char *path, const Options &options, const std::string &state) {
   platform::catch_faults(fault_outside);
   send('L', "");
   Teller teller;
-  resume.observer = &teller;
+  Trial trial(static_cast<size_t>(keep < 0 ? 0 : keep), static_cast<size_t>(at < 0 ? 0 : at));
+  resume.observer = at >= 0 ? static_cast<Observer *>(&trial) : &teller;
   const Report report = check_library(library, path, options, resume);
   for (size_t i = 0; i < report.exports.size(); ++i)
     send('R', std::string(1, static_cast<char>(i)) + (report.exports[i].present ? '1' : '0') +
@@ -176,9 +262,12 @@ bool supervise(const char *path, const Options &options, Report *report, std::st
       *reason = std::string("cannot start a worker: ") + platform::start_error();
       return false;
     }
+    const Resume started = resume;
     bool loaded = false, done = false, looking = false, abandoned = false;
     int in = -1;
-    std::string call, refusal, outside;
+    std::string call, refusal, outside, failure;
+    std::vector<std::string> calls;
+    std::vector<int> called;
     platform::WorkerEnding ending{platform::WorkerEnd::Running, 0};
     while (!done && !abandoned) {
       const platform::Receipt r = platform::receive(worker, loaded ? limit_ms : start_ms);
@@ -202,16 +291,26 @@ bool supervise(const char *path, const Options &options, Report *report, std::st
         case 'L': loaded = true; break;
         case 'E': refusal = data; break;
         case 'K': in = static_cast<int>(index), looking = true, call = std::string("looking up ") + iface::kEntries[index].name; break;
-        case 'C': in = static_cast<int>(index), looking = false, call = data.substr(1); break;
+        case 'C':
+          in = static_cast<int>(index), looking = false, call = data.substr(1);
+          calls.push_back(call);
+          called.push_back(in);
+          break;
         case 'F':
           if (data.size() < 2) break;
-          rows[index].add(static_cast<uint8_t>(data[1]), data.substr(2));
           // A call abandoned where it stood may have left the library's
           // state half changed (a lock taken): a fresh worker goes on
-          // without the export.
+          // without the export, or without the earlier one to blame.
           if (static_cast<uint8_t>(data[1]) == static_cast<uint8_t>(Probe::Kind::Ending)) {
-            (looking ? resume.unlooked : resume.retired)[index] = true;
+            if (looking) {
+              rows[index].add(static_cast<uint8_t>(data[1]), data.substr(2));
+              resume.unlooked[index] = true;
+            } else {
+              failure = data.substr(2);
+            }
             abandoned = true;
+          } else {
+            rows[index].add(static_cast<uint8_t>(data[1]), data.substr(2));
           }
           break;
         case 'V': rows[index].convention = data.substr(1); break;
@@ -235,7 +334,6 @@ bool supervise(const char *path, const Options &options, Report *report, std::st
     const platform::WorkerEnding stopped = platform::stop_worker(worker);
     if (ending.how == platform::WorkerEnd::Running) ending = stopped;
     if (done) break;
-    if (abandoned) continue;
     if (!loaded) {
       if (!refusal.empty()) {
         *reason = refusal;
@@ -246,6 +344,7 @@ bool supervise(const char *path, const Options &options, Report *report, std::st
       }
       return false;
     }
+    if (abandoned && failure.empty()) continue;  // a look-up
     // Each restart retires one more export: a worker that ends where no
     // export is left to blame would end again.
     if (in < 0 || ++restarts > 2 * iface::kEntryCount) {
@@ -253,10 +352,28 @@ bool supervise(const char *path, const Options &options, Report *report, std::st
                 " outside any call";
       return false;
     }
-    rows[in].add(static_cast<uint8_t>(Probe::Kind::Ending),
-                 call + (outside.empty() ? ending_text(ending, options.limit_ms)
-                                         : " was under way when a fault outside it ended the process: " + outside));
-    (looking ? resume.unlooked : resume.retired)[in] = true;
+    if (looking) {
+      rows[in].add(static_cast<uint8_t>(Probe::Kind::Ending), call + ending_text(ending, options.limit_ms));
+      resume.unlooked[in] = true;
+      continue;
+    }
+    if (failure.empty())
+      failure = call + (outside.empty() ? ending_text(ending, options.limit_ms)
+                                        : " was under way when a fault outside it ended the process: " + outside);
+    const long c = culprit(path, options, started, calls);
+    if (c < 0) {
+      rows[in].add(static_cast<uint8_t>(Probe::Kind::Ending), failure);
+      resume.retired[in] = true;
+      continue;
+    }
+    const bool hung = failure.find(" did not return within ") != std::string::npos;
+    const size_t at = static_cast<size_t>(c);
+    rows[called[at]].add(static_cast<uint8_t>(Probe::Kind::Ending),
+                         calls[at] + (hung ? " left the library unable to return from later calls (" + call +
+                                                 " returns when called first)"
+                                           : " left the library broken for later calls: " + failure +
+                                                 ", not when called first"));
+    resume.retired[called[at]] = true;
   }
   report->library = path;
   report->exports.clear();

@@ -1,4 +1,4 @@
-// fictcheck against libraries that end, hang, crash or print in its worker: one report, the export blamed, the right exit code.
+// fictcheck against libraries that end, hang, crash or print in its worker: one report, the right export blamed, the right exit code.
 //
 // The devices are this build's unless FICTCHECK_DEVICES names another
 // build's, a pattern with %s for the defect.
@@ -65,9 +65,11 @@ const Misbehaviour kMisbehaviours[] = {
     {"stack", false, "crsb", "crsb(0) faulted: an access violation ", "crsb(0) faulted: an access violation "},
     {"crash_logger", false, "stdrsb", "stdrsb(0) faulted: an access violation reading address 0x10 at",
      "stdrsb(0) faulted: an access violation reading address 0x10 at"},
-    {"thread_fault", false, "eb", "eb(0) faulted: an access violation ",
-     "eb(0) was under way when a fault outside it ended the process: an access violation writing address 0x10 at"},
-    {"lock", false, "csb", "csb(0, 6) did not return within 1 s", "csb(0, 6) did not return within 1 s"},
+    // sb started the thread that faults.
+    {"thread_fault", false, "sb", "sb(20000, 0) left the library broken for later calls: eb(0) ",
+     "sb(20000, 0) left the library broken for later calls: eb(0) "},
+    {"lock", false, "csb", "csb(0, 6) left the library unable to return from later calls (rsa(0) returns when called first)",
+     "csb(0, 6) left the library unable to return from later calls (rsa(0) returns when called first)"},
     {"alarm_handler", true, "cead", "cead(7) did not return within 1 s", ""},
     {"alarm_blocked", true, "cead", "cead(7) did not return within 1 s", ""},
     {"timer_cancelled", true, "cead", "cead(7) did not return within 1 s", ""},
@@ -83,7 +85,8 @@ TEST_P(Misbehaving, OneReportWithTheExportFailing) {
   EXPECT_EQ(o.exit_code, 1) << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(count(o.out, "library: "), 1u) << o.out;
-  EXPECT_EQ(count(o.out, "86 names: "), 1u) << o.out;
+  // The export blamed alone: the others are checked on in a new worker.
+  EXPECT_EQ(count(o.out, "\n86 names: 86 present, 0 absent, 1 not conforming"), 1u) << o.out;
   const std::string row = row_of(o.out, m.name);
   EXPECT_NE(row.find("fails     " + std::string(program().windows() ? m.windows : m.posix)), std::string::npos)
       << row << "\n" << o.out;
