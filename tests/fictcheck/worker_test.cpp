@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ const Misbehaviour kMisbehaviours[] = {
     {"timer_cancelled", true, "cead", "cead(7) did not return within 1 s", ""},
     {"segv_blocked", true, "stdrsb", "stdrsb(0) faulted: an access violation reading address 0x10 at", ""},
 };
+
+void PrintTo(const Misbehaviour &m, std::ostream *os) { *os << m.defect; }
 
 class Misbehaving : public testing::TestWithParam<Misbehaviour> {};
 
