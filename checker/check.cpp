@@ -1,6 +1,9 @@
 // The check of a library: its names looked up, its decorations, then each operation in turn.
 #include "check.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "consensus.h"
 #include "decorations.h"
 #include "fault.h"
@@ -29,15 +32,23 @@ bool Report::conforms() const {
   return true;
 }
 
-Report check_library(platform::Library library, const std::string &path, const Options &options) {
+Report check_library(platform::Library library, const std::string &path, const Options &options,
+                     const Resume &resume) {
   Context ctx;
   ctx.probes.reserve(iface::kEntryCount);
   for (const iface::Entry &e : iface::kEntries) {
+    const size_t index = static_cast<size_t>(&e - iface::kEntries);
     Lookup l{library, e.name, nullptr};
     platform::Fault fault;
-    const platform::Ending ending = platform::run_guarded(look_up, &l, options.limit_ms, &fault);
+    platform::Ending ending = platform::Ending::Returned;
+    if (!resume.unlooked[index]) {
+      if (resume.observer) resume.observer->looking_up(index);
+      ending = platform::run_guarded(look_up, &l, options.limit_ms, &fault);
+    }
     if (ending != platform::Ending::Returned) l.proc = nullptr;
     ctx.probes.emplace_back(e, l.proc, options.limit_ms);
+    ctx.probes.back().observe(resume.observer);
+    if (resume.retired[index]) ctx.probes.back().retire();
     // Not found is not the same as absent: the library broke the look-up.
     if (ending == platform::Ending::Faulted)
       ctx.probes.back().add_finding(Probe::Kind::Ending, std::string("looking up ") + e.name +
@@ -52,7 +63,12 @@ Report check_library(platform::Library library, const std::string &path, const O
   for (Probe &p : ctx.probes)
     if (!p.present() && options.required[static_cast<size_t>(&p.entry() - iface::kEntries)])
       p.add_finding(Probe::Kind::Required, std::string("required, but the library does not export ") + p.entry().name);
-  for (const iface::Operation &op : iface::kOperations) check_op(ctx, op.op);
+  std::copy(std::begin(resume.reference), std::end(resume.reference), std::begin(ctx.reference));
+  for (size_t i = resume.first; i < std::size(iface::kOperations); ++i) {
+    const iface::Op op = iface::kOperations[i].op;
+    check_op(ctx, op);
+    if (resume.observer) resume.observer->checked(i, ctx.reference[static_cast<size_t>(op)]);
+  }
 
   Report report;
   report.library = path;

@@ -9,6 +9,7 @@
 
 #include "interface/interface.h"
 #include "platform.h"
+#include "probe.h"
 
 namespace check {
 
@@ -30,7 +31,22 @@ struct Options {
   bool required[iface::kEntryCount] = {};     // a name absent is a finding
 };
 
+// Where a worker takes the check up after the one before it ended its
+// process: the operations before first are checked, with the references
+// found; the exports retired are not called, those unlooked not looked up.
+struct Resume {
+  size_t first = 0;
+  int reference[iface::kOpCount];
+  bool retired[iface::kEntryCount] = {};
+  bool unlooked[iface::kEntryCount] = {};
+  Observer *observer = nullptr;
+  Resume() {
+    for (int &r : reference) r = -1;
+  }
+};
+
 // Checks the loaded library, whose file is at path.
-Report check_library(platform::Library library, const std::string &path, const Options &options);
+Report check_library(platform::Library library, const std::string &path, const Options &options,
+                     const Resume &resume = Resume());
 
 }  // namespace check

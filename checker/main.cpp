@@ -14,6 +14,7 @@
 #include "interface/interface.h"
 #include "platform.h"
 #include "report.h"
+#include "supervise.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ constexpr const char *kOptions =
 int refuse(const std::string &message) {
   std::fprintf(stderr, "fictcheck: %s\n", message.c_str());
   return 2;
-}
-
-// Once the library is loaded, or half loaded, the process ends without its
-// clean-up code, which is no part of the check.
-[[noreturn]] void finish(int code) {
-  std::fflush(stderr);
-  platform::end_process(code);
 }
 
 bool read_seconds(const char *text, unsigned *ms) {
@@ -85,16 +79,6 @@ bool option_value(const std::string &arg, const char *name, int argc, char **arg
   return true;
 }
 
-struct Loading {
-  const char *path;
-  platform::Library library;
-};
-
-void load(void *data) {
-  Loading &l = *static_cast<Loading *>(data);
-  l.library = platform::load_library(l.path);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -103,10 +87,14 @@ int main(int argc, char **argv) {
   check::Options options;
   const char *path = nullptr;
   bool options_done = false;
+  bool worker = false;
+  std::string state;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
-    if (!options_done && arg == "--json") {
+    if (!options_done && option_value(arg, check::kWorkerOption, argc, argv, &i, &state)) {
+      worker = true;
+    } else if (!options_done && arg == "--json") {
       as_json = true;
     } else if (!options_done && option_value(arg, "--timeout", argc, argv, &i, &value)) {
       if (!read_seconds(value.c_str(), &options.limit_ms))
@@ -132,21 +120,13 @@ int main(int argc, char **argv) {
   }
   if (!path) return refuse(std::string("no library named; ") + kUsage);
 
-  Loading loading{path, nullptr};
-  platform::Fault fault;
-  switch (platform::run_guarded(load, &loading, options.limit_ms, &fault)) {
-    case platform::Ending::Returned: break;
-    case platform::Ending::Faulted: finish(refuse(std::string("cannot load ") + path + ": its start-up code faulted"));
-    case platform::Ending::TimedOut:
-      finish(refuse(std::string("cannot load ") + path + ": its start-up code did not return"));
-  }
-  if (!loading.library)
-    finish(refuse(*path ? std::string("cannot load ") + path + ": " + platform::load_error()
-                        : std::string("the library's path is empty")));
+  if (worker) check::work(path, options, state);
 
-  const check::Report report = check::check_library(loading.library, path, options);
+  check::Report report;
+  std::string reason;
+  if (!check::supervise(path, options, &report, &reason)) return refuse(reason);
   const std::string out = as_json ? check::json(report) : check::table(report);
   platform::IoError error;
-  if (!platform::write_output(out.data(), out.size(), &error)) finish(refuse("cannot write the report"));
-  finish(report.conforms() ? 0 : 1);
+  if (!platform::write_output(out.data(), out.size(), &error)) return refuse("cannot write the report");
+  return report.conforms() ? 0 : 1;
 }

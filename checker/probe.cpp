@@ -141,6 +141,7 @@ void Probe::add_finding(Kind kind, const std::string &text) {
   if (reported) return;
   reported = true;
   findings_.push_back(text);
+  if (observer_) observer_->found(*this, static_cast<uint8_t>(kind), text);
 }
 
 bool Probe::call(const Args &given, Result *result) {
@@ -194,11 +195,18 @@ void Probe::read_result_text(const std::string &call, Result *result) {
 
 bool Probe::raw(const Args &args, Result *result) {
   platform::Fault fault{};
+  if (observer_) {
+    observer_->calling(*this, call_text(*entry_, args));
+    if (!observer_->perform(*this)) return true;
+  }
   Measuring m{fn_, entry_, args.arg, calls_++, {}};
   const platform::Ending ending = platform::run_guarded(measured_call, &m, limit_ms_, &fault);
+  if (observer_) observer_->returned(*this, ending == platform::Ending::Returned);
   if (ending == platform::Ending::Returned) {
     result->value = m.measurement.result;
+    const std::string convention = convention_;
     measure(m.measurement);
+    if (observer_ && convention != convention_) observer_->measured(*this);
     const platform::FpControl &before = m.measurement.fp_before, &after = m.measurement.fp_after;
     if (after != before) {
       std::string changed;

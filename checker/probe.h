@@ -60,6 +60,26 @@ std::string call_text(const iface::Entry &entry, const Args &args);
 // A result as findings show it.
 std::string result_text(iface::Type type, const Result &result);
 
+class Probe;
+
+// Told of each call as it starts and of each finding as it is made: a
+// worker passes them on to the program that reports.
+struct Observer {
+  virtual void calling(const Probe &probe, const std::string &call) = 0;
+  virtual void found(const Probe &probe, uint8_t kind, const std::string &text) = 0;
+  virtual void measured(const Probe &probe) = 0;
+  virtual void looking_up(size_t index) = 0;
+  // The operation at position of iface::kOperations is checked; reference
+  // is the probe whose behaviour is its, or -1.
+  virtual void checked(size_t position, int reference) = 0;
+  // False: the call is not made, and gives zeros.
+  virtual bool perform(const Probe &) { return true; }
+  virtual void returned(const Probe &, bool) {}
+
+ protected:
+  ~Observer() = default;
+};
+
 class Probe {
  public:
   Probe(const iface::Entry &entry, iface::Export fn, unsigned limit_ms) : entry_(&entry), fn_(fn), limit_ms_(limit_ms) {}
@@ -67,6 +87,9 @@ class Probe {
   const iface::Entry &entry() const { return *entry_; }
   bool present() const { return fn_ != nullptr; }
   bool usable() const { return fn_ != nullptr && !dead_; }
+  // Not to be called: an earlier worker saw it end its process.
+  void retire() { dead_ = true; }
+  void observe(Observer *observer) { observer_ = observer; }
 
   // Calls the export. False once it has faulted or not returned, which is a
   // finding; it is not called again.
@@ -75,7 +98,7 @@ class Probe {
   // Each kind of finding is made once for an export.
   enum class Kind : uint8_t {
     Decoration, Ending, Stack, Registers, X87, FpControl, ArgumentText, Text, Disagrees, OtherRegister, InvalidName,
-    NameMoved, NameChanged, Required, kCount
+    NameMoved, NameChanged, Required, Output, kCount
   };
   void add_finding(Kind kind, const std::string &text);
   const std::vector<std::string> &findings() const { return findings_; }
@@ -94,6 +117,7 @@ class Probe {
   iface::Export fn_;
   unsigned limit_ms_;
   bool dead_ = false;
+  Observer *observer_ = nullptr;
   unsigned calls_ = 0;
   std::vector<std::string> findings_;
   bool reported_[static_cast<size_t>(Kind::kCount)] = {};

@@ -3,10 +3,11 @@
 defective device copied under paths with quotes, backslashes, UTF-8 letters
 and bytes that are no UTF-8.
 
-    json_check.py FICTCHECK FICTDEV DEVICE WORK_DIR
+    json_check.py FICTCHECK FICTDEV DEVICE WORK_DIR [PRINTING...]
 
 DEVICE is the build whose stdtitre returns a null pointer: its findings quote
-the title, which has Windows-1252 letters."""
+the title, which has Windows-1252 letters. Each PRINTING device prints, forks
+or ends its process and conforms otherwise: one document still."""
 import json
 import os
 import shutil
@@ -14,6 +15,7 @@ import subprocess
 import sys
 
 fictcheck, fictdev, device, work = (os.fsencode(a) for a in sys.argv[1:5])
+printing = [os.fsencode(a) for a in sys.argv[5:]]
 SIX = {"crsa", "crsad", "crsb", "stdeas", "stdsas", "stdrsas"}
 
 
@@ -54,4 +56,6 @@ for folder, shown in ((b'd\xc3\xa9j\xc3\xa0 "quoted" back\\slash', 'déjà "quot
     assert any('"Prüfgerät (Dritthersteller)"' in f for f in failing["stdtitre"]), failing
 
 shutil.rmtree(work)
+for library in printing:
+    check(library, 0)
 print("fictcheck --json: valid JSON for fictdev and for paths of any bytes")
