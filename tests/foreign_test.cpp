@@ -44,7 +44,9 @@ const std::vector<ForeignRow> &rows() {
 }
 
 std::string write_file(const std::string &name, const std::vector<unsigned char> &bytes) {
-  const std::string path = testing::TempDir() + "foreign_" + name;
+  // Each test's files of its own: ctest runs the tests at once.
+  const std::string path = testing::TempDir() + "foreign_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
   std::FILE *f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr) << path;
   if (f) {
