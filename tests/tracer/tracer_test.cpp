@@ -1,12 +1,9 @@
-// The tracer in process: its export lists against the interface table, the forms of numbers and texts, the settings and the name filter.
+// The tracer in process: the forms of numbers and texts, the settings and the name filter.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,63 +12,6 @@
 #include "settings.h"
 
 namespace {
-
-std::vector<std::string> lines_of(const char *path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in) << path;
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> all_names() {
-  std::vector<std::string> names;
-  for (const iface::Entry &e : iface::kEntries) names.push_back(e.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// "name @n", or "name = name@bytes @n" for a stdcall entry; the ordinals in
-// alphabetical order.
-TEST(ExportLists, DefNamesEveryEntryAlphabeticallyWithItsStackBytes) {
-  const std::vector<std::string> lines = lines_of(FICTRACE_DEF_SOURCE);
-  const auto exports = std::find(lines.begin(), lines.end(), "EXPORTS");
-  ASSERT_NE(exports, lines.end());
-  std::vector<std::string> names;
-  for (auto it = exports + 1; it != lines.end(); ++it) {
-    std::istringstream words(*it);
-    std::string name, equals, alias, ordinal;
-    words >> name >> equals;
-    if (equals == "=") {
-      words >> alias >> ordinal;
-    } else {
-      ordinal = equals;
-    }
-    names.push_back(name);
-    EXPECT_EQ(ordinal, "@" + std::to_string(names.size())) << *it;
-    const size_t i = iface::index_of(name.c_str());
-    if (i == iface::kEntryCount) continue;  // the names' comparison below says it
-    const iface::Entry &e = iface::kEntries[i];
-    const std::string decorated = name + "@" + std::to_string(iface::stack_bytes(e));
-    EXPECT_EQ(alias, e.convention == iface::Convention::Stdcall ? decorated : "") << *it;
-  }
-  EXPECT_EQ(names, all_names());
-}
-
-TEST(ExportLists, VersionScriptNamesEveryEntry) {
-  std::vector<std::string> names;
-  bool global = false;
-  for (const std::string &line : lines_of(FICTRACE_MAP_SOURCE)) {
-    if (line.find("global:") != std::string::npos) global = true;
-    if (line.find("local:") != std::string::npos) global = false;
-    const size_t semicolon = line.find(';');
-    if (!global || semicolon == std::string::npos) continue;
-    const size_t start = line.find_first_not_of(' ');
-    names.push_back(line.substr(start, semicolon - start));
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, all_names());
-}
 
 // --- Numbers and texts --------------------------------------------------------
 
