@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_line_win32.h"
 #include "trace.h"
 
 namespace platform {
@@ -151,34 +152,6 @@ void restore_errors(const ErrorState &state) {
   errno = state.error_number;
   SetLastError(state.last_error);
 }
-
-namespace {
-
-// One argument as the C runtime's command-line reader splits it back.
-void append_quoted(std::string *line, const char *arg) {
-  if (*arg && !std::strpbrk(arg, " \t\n\v\"")) {
-    *line += arg;
-    return;
-  }
-  *line += '"';
-  for (const char *p = arg;; ++p) {
-    size_t backslashes = 0;
-    while (*p == '\\') ++p, ++backslashes;
-    if (*p == '\0') {
-      line->append(backslashes * 2, '\\');
-      break;
-    }
-    if (*p == '"') {
-      line->append(backslashes * 2 + 1, '\\');
-    } else {
-      line->append(backslashes, '\\');
-    }
-    *line += *p;
-  }
-  *line += '"';
-}
-
-}  // namespace
 
 int run(char *const *argv, std::string *why) {
   std::string line;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "command_line_win32.h"
 #include "worker.h"
 #include "worker_channel.h"
 
@@ -149,42 +150,6 @@ void finish(WorkerProcess *w, WorkerEnding ending) {
   // process outside the job may hold its writing end, so the wait is bounded.
   drain(w, 1000);
   close_pipe(&w->channel);
-}
-
-bool needs_quotes(const char *arg) {
-  if (*arg == '\0') return true;
-  for (const char *p = arg; *p; ++p)
-    if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '"') return true;
-  return false;
-}
-
-// An argument as the C runtime's parser reads it back: backslashes are
-// literal unless a quote follows them, where they are doubled.
-void append_quoted(std::string *line, const char *arg) {
-  if (!needs_quotes(arg)) {
-    *line += arg;
-    return;
-  }
-  *line += '"';
-  size_t backslashes = 0;
-  for (const char *p = arg;; ++p) {
-    if (*p == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (*p == '\0') {
-      line->append(backslashes * 2, '\\');
-      break;
-    }
-    if (*p == '"') {
-      line->append(backslashes * 2 + 1, '\\');
-    } else {
-      line->append(backslashes, '\\');
-    }
-    *line += *p;
-    backslashes = 0;
-  }
-  *line += '"';
 }
 
 // A pipe whose reading end this process keeps, overlapped, and whose
