@@ -1,6 +1,7 @@
 /* A 32-bit Windows host for the convention checks: calls exports in a loop, through pointers of their own or the other convention.
  *
- *   convention_host LIBRARY correct         stdea, cea, csa and cead, each declared as the interface declares it
+ *   convention_host LIBRARY correct         stdea, cea, ceb, csa and cead, each declared as the interface declares it,
+ *                                           then stdsa and the rounding mode and inexact flag it leaves
  *   convention_host LIBRARY stdea-as-cdecl  stdea through a cdecl pointer
  *   convention_host LIBRARY cea-as-stdcall  cea through a stdcall pointer
  *   convention_host LIBRARY stdea-pushed    stdea called as a hand-written cdecl caller would: push, call, add esp
@@ -8,6 +9,7 @@
  */
 #include <windows.h>
 
+#include <fenv.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <stdio.h>
@@ -15,6 +17,7 @@
 
 typedef int(__stdcall *StdInt)(int);
 typedef int(__cdecl *CInt)(int);
+typedef int(__stdcall *StdInt2)(int, int);
 typedef int(__cdecl *CInt2)(int, int);
 typedef double(__cdecl *CReal)(int);
 
@@ -67,15 +70,24 @@ __attribute__((naked)) static void stdcall_loop(void *f, int n) {
 static void correct(void) {
   StdInt stdea = (StdInt)bound("stdea");
   CInt cea = (CInt)bound("cea");
+  CInt ceb = (CInt)bound("ceb");
   CInt2 csa = (CInt2)bound("csa");
   CReal cead = (CReal)bound("cead");
-  int i;
+  StdInt2 stdsa = (StdInt2)bound("stdsa");
+  int i, r, rounding, inexact;
   for (i = 0; i < 8; ++i) {
     printf("stdea(%d) = %d\n", i % 2, stdea(i % 2));
     printf("cea(%d) = %d\n", i % 2, cea(i % 2));
+    printf("ceb(%d) = %d\n", i % 2, ceb(i % 2));
     printf("csa(%d, 7) = %d\n", i % 2, csa(i % 2, 7));
     printf("cead(%d) = %.17g\n", i % 2, cead(i % 2));
   }
+  feclearexcept(FE_ALL_EXCEPT);
+  r = stdsa(2, 3);
+  rounding = fegetround();
+  inexact = fetestexcept(FE_INEXACT) != 0;
+  fesetround(FE_TONEAREST);
+  printf("stdsa(2, 3) = %d, rounding %s, inexact %d\n", r, rounding == FE_UPWARD ? "upward" : "not upward", inexact);
 }
 
 int main(int argc, char **argv) {
