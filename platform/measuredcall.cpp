@@ -13,7 +13,7 @@ namespace platform {
 #if defined(__i386__)
 
 namespace {
-const char *const kSaved[] = {"EBX", "ESI", "EDI"};
+const char *const kSaved[] = {"EBX", "ESI", "EDI", "EBP"};
 }
 
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
@@ -56,6 +56,7 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   const uint32_t patterns[] = {kRawEbx, kRawEsi, kRawEdi};
   for (unsigned i = 0; i < 3; ++i)
     if (kept[i] != patterns[i]) m.registers_changed |= 1u << i;
+  if (r.ebp_after != r.ebp_before) m.registers_changed |= 1u << 3;
   m.x87_depth = x87_depth(r.env_after);
   m.x87_flags_after = env_word(r.env_popped, 4) & 0x3F;
   m.fp_before.x87 = control_word(r.env_before);
@@ -81,7 +82,7 @@ void keep_callee_fp(const Measurement &m) noexcept {
   __asm__ volatile("fldenv %0" : : "m"(env));
 }
 
-const char *saved_register_name(unsigned i) noexcept { return i < 3 ? kSaved[i] : nullptr; }
+const char *saved_register_name(unsigned i) noexcept { return i < 4 ? kSaved[i] : nullptr; }
 
 #elif defined(_WIN64)
 
