@@ -21,6 +21,11 @@ __declspec(dllexport) __attribute__((naked)) int32_t csa(int32_t c, int32_t v) {
   __asm__("movl 4(%esp), %eax\n\taddl 8(%esp), %eax\n\tmovl $0x12345678, %ebx\n\tret");
 }
 
+/* Changes EBP: returns c + 400. */
+__declspec(dllexport) __attribute__((naked)) int32_t stdrsa(int32_t c) {
+  __asm__("movl 4(%esp), %eax\n\taddl $400, %eax\n\tmovl $0x00000400, %ebp\n\tret $4");
+}
+
 /* Keeps its convention, stdcall, and rounds upward from then on, raising the
  * inexact flag: the host must find both. Returns c + v. */
 __declspec(dllexport) __attribute__((naked)) int32_t stdsa(int32_t c, int32_t v) {

@@ -1,6 +1,6 @@
 /* A 32-bit Windows host for the convention checks: calls exports in a loop, through pointers of their own or the other convention.
  *
- *   convention_host LIBRARY correct         stdea, cea, ceb, csa and cead, each declared as the interface declares it,
+ *   convention_host LIBRARY correct         stdea, cea, ceb, csa, cead and stdrsa, each declared as the interface declares it,
  *                                           then stdsa and the rounding mode and inexact flag it leaves
  *   convention_host LIBRARY stdea-as-cdecl  stdea through a cdecl pointer
  *   convention_host LIBRARY cea-as-stdcall  cea through a stdcall pointer
@@ -70,6 +70,7 @@ __attribute__((naked)) static void stdcall_loop(void *f, int n) {
 static void correct(void) {
   StdInt stdea = (StdInt)bound("stdea");
   CInt cea = (CInt)bound("cea");
+  StdInt stdrsa = (StdInt)bound("stdrsa");
   CInt ceb = (CInt)bound("ceb");
   CInt2 csa = (CInt2)bound("csa");
   CReal cead = (CReal)bound("cead");
@@ -81,6 +82,7 @@ static void correct(void) {
     printf("ceb(%d) = %d\n", i % 2, ceb(i % 2));
     printf("csa(%d, 7) = %d\n", i % 2, csa(i % 2, 7));
     printf("cead(%d) = %.17g\n", i % 2, cead(i % 2));
+    printf("stdrsa(%d) = %d\n", i % 2, stdrsa(i % 2));
   }
   feclearexcept(FE_ALL_EXCEPT);
   r = stdsa(2, 3);

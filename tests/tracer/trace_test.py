@@ -422,6 +422,7 @@ LIBRARY_FAULTS = [
      "`ceb` as cdecl"),
     ("csa", "cdecl export `csa` changes EBX, which a function must keep for its caller"),
     ("cead", "cdecl export `cead` leaves 2 values on the x87 stack, not 1"),
+    ("stdrsa", "stdcall export `stdrsa` changes EBP, which a function must keep for its caller"),
 ]
 
 
@@ -465,8 +466,9 @@ def case_conventions():
     check(len(instants) == 1 and instants[0]["side"] == "host" and instants[0]["seq"] == 4 and
           re.fullmatch(pattern, instants[0]["finding"]), repr(instants))
 
-    results = "".join("stdea(%d) = %d\r\ncea(%d) = %d\r\nceb(%d) = %d\r\ncsa(%d, 7) = %d\r\ncead(%d) = %d\r\n" %
-                      (c, c + 100, c, 2 * c + 1, c, c + 300, c, c + 7, c, c) for c in [0, 1] * 4)
+    results = "".join("stdea(%d) = %d\r\ncea(%d) = %d\r\nceb(%d) = %d\r\ncsa(%d, 7) = %d\r\ncead(%d) = %d\r\n"
+                      "stdrsa(%d) = %d\r\n" % (c, c + 100, c, 2 * c + 1, c, c + 300, c, c + 7, c, c, c, c + 400)
+                      for c in [0, 1] * 4)
     # The modes and flags the library leaves reach the host.
     results += "stdsa(2, 3) = 5, rounding upward, inexact 1\r\ndone\r\n"
     for level in ("O0", "O2"):
@@ -477,7 +479,7 @@ def case_conventions():
         want = [{"finding": "the real library's %s; fictrace returned to the host as the convention requires" % text,
                  "fn": fn, "side": "library", "seq": n} for n, (fn, text) in enumerate(LIBRARY_FAULTS, 1)]
         check(findings == want, level + ": " + repr(findings))
-        check(len(records) == 41 and all(summary[fn]["findings"] == [w["finding"]] for fn, w in
+        check(len(records) == 49 and all(summary[fn]["findings"] == [w["finding"]] for fn, w in
                                           zip([f for f, _ in LIBRARY_FAULTS], want)), repr(summary))
 
 
