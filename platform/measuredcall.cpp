@@ -13,7 +13,7 @@ namespace platform {
 #if defined(__i386__)
 
 namespace {
-const char *const kSaved[] = {"EBX", "ESI", "EDI"};
+const char *const kSaved[] = {"EBX", "ESI", "EDI", "EBP"};
 }
 
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
@@ -56,7 +56,9 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   const uint32_t patterns[] = {kRawEbx, kRawEsi, kRawEdi};
   for (unsigned i = 0; i < 3; ++i)
     if (kept[i] != patterns[i]) m.registers_changed |= 1u << i;
+  if (r.ebp_after != r.ebp_before) m.registers_changed |= 1u << 3;
   m.x87_depth = x87_depth(r.env_after);
+  m.x87_flags_after = env_word(r.env_popped, 4) & 0x3F;
   m.fp_before.x87 = control_word(r.env_before);
   m.fp_after.x87 = control_word(r.env_after);
   m.fp_before.mxcsr = r.mxcsr_before & ~FpControl::kMxcsrFlags;
@@ -64,7 +66,23 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   return m;
 }
 
-const char *saved_register_name(unsigned i) noexcept { return i < 3 ? kSaved[i] : nullptr; }
+uint32_t argument_bytes(const iface::Entry &entry) noexcept {
+  uint32_t n = 0;
+  for (size_t i = 0; i < iface::param_count(entry); ++i) n += entry.params[i].type == iface::Type::Double ? 8 : 4;
+  return n;
+}
+
+void keep_callee_fp(const Measurement &m) noexcept {
+  uint8_t env[28];
+  __asm__ volatile("fnstenv %0" : "=m"(env));
+  const uint16_t control = m.fp_after.x87;
+  const uint16_t status = static_cast<uint16_t>((env_word(env, 4) & ~0x3F) | m.x87_flags_after);
+  std::memcpy(env, &control, 2);
+  std::memcpy(env + 4, &status, 2);
+  __asm__ volatile("fldenv %0" : : "m"(env));
+}
+
+const char *saved_register_name(unsigned i) noexcept { return i < 4 ? kSaved[i] : nullptr; }
 
 #elif defined(_WIN64)
 
@@ -103,6 +121,9 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   return m;
 }
 
+uint32_t argument_bytes(const iface::Entry &) noexcept { return 0; }
+void keep_callee_fp(const Measurement &) noexcept {}
+
 const char *saved_register_name(unsigned i) noexcept {
   static const char *const kXmm[] = {"XMM6",  "XMM7",  "XMM8",  "XMM9",  "XMM10",
                                      "XMM11", "XMM12", "XMM13", "XMM14", "XMM15"};
@@ -126,6 +147,9 @@ Measurement measured_call(iface::Export fn, const iface::Entry &entry, const ifa
   m.fp_after.mxcsr &= ~FpControl::kMxcsrFlags;
   return m;
 }
+
+uint32_t argument_bytes(const iface::Entry &) noexcept { return 0; }
+void keep_callee_fp(const Measurement &) noexcept {}
 
 const char *saved_register_name(unsigned) noexcept { return nullptr; }
 

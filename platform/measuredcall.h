@@ -42,6 +42,8 @@ struct Measurement {
 
   // The modes alone: MXCSR without its exception flags.
   FpControl fp_before, fp_after;
+  // The x87 exception flags the callee left (32-bit x86).
+  uint16_t x87_flags_after;
 };
 
 // Calls fn, an export of entry (a row of iface::kEntries), with args in the
@@ -49,6 +51,15 @@ struct Measurement {
 // to call on 32-bit x86, where Windows promises a caller 4-byte alignment only.
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
                           unsigned call_index) noexcept;
+
+// The bytes of arguments a caller puts on the stack for entry, where the
+// stack tells a convention; 0 elsewhere.
+uint32_t argument_bytes(const iface::Entry &entry) noexcept;
+
+// After a measured call, the floating-point state as the callee left it
+// rather than as the call put it back: the x87 control word and exception
+// flags (the register stack stays empty); MXCSR is the callee's already.
+void keep_callee_fp(const Measurement &m) noexcept;
 
 // The register of bit i in Measurement::registers_changed: "EBX", "RBX",
 // "XMM6", ...; null past the last.

@@ -8,6 +8,10 @@ namespace platform {
 extern "C" void fictplatform_raw_call(RawCall *call) __asm__("fictplatform_raw_call");
 
 // Plain cdecl itself; whatever the callee does to ESP, EBP brings it back.
+// A callee that changes EBP too leaves the frame to be found from ESP: the
+// word below the saved registers is the frame's address XOR 0x5AFEF00D, and
+// the first word upward from ESP that reads so, 16 bytes below the address it
+// names, is it.
 __asm__(
     ".text\n"
     ".p2align 4\n"
@@ -17,7 +21,11 @@ __asm__(
     "  pushl %ebx\n"
     "  pushl %esi\n"
     "  pushl %edi\n"
+    "  movl %ebp, %eax\n"
+    "  xorl $0x5AFEF00D, %eax\n"
+    "  pushl %eax\n"                  // -16(%ebp)
     "  movl 8(%ebp), %ecx\n"
+    "  movl %ebp, 144(%ecx)\n"
     "  fnstenv 44(%ecx)\n"
     "  fldenv 44(%ecx)\n"
     "  stmxcsr 136(%ecx)\n"
@@ -45,8 +53,41 @@ __asm__(
     "  movl $0x05105105, %esi\n"
     "  movl $0x0ED10ED1, %edi\n"
     "  call *%eax\n"
+    "  movl %ebp, %edx\n"            // EBP kept: a frame just above ESP that reads so
+    "  subl %esp, %edx\n"
+    "  subl $16, %edx\n"
+    "  cmpl $0x400, %edx\n"
+    "  jae 7f\n"
+    "  movl -16(%ebp), %edx\n"
+    "  xorl $0x5AFEF00D, %edx\n"
+    "  cmpl %ebp, %edx\n"
+    "  jne 7f\n"
     "  movl 8(%ebp), %ecx\n"
     "  movl %esp, 24(%ecx)\n"
+    "  movl %ebp, 148(%ecx)\n"
+    "  jmp 6f\n"
+    "7:\n"                           // EBP changed: the frame found from ESP
+    "  pushl %eax\n"
+    "  pushl %ebp\n"
+    "  leal 8(%esp), %ecx\n"
+    "  andl $-4, %ecx\n"
+    "4:\n"
+    "  movl (%ecx), %edx\n"
+    "  xorl $0x5AFEF00D, %edx\n"
+    "  leal 16(%ecx), %eax\n"
+    "  cmpl %eax, %edx\n"
+    "  je 5f\n"
+    "  addl $4, %ecx\n"
+    "  jmp 4b\n"
+    "5:\n"
+    "  movl %edx, %ebp\n"
+    "  movl 8(%ebp), %ecx\n"
+    "  leal 8(%esp), %edx\n"
+    "  movl %edx, 24(%ecx)\n"
+    "  popl %edx\n"
+    "  movl %edx, 148(%ecx)\n"
+    "  popl %eax\n"
+    "6:\n"
     "  stmxcsr 140(%ecx)\n"
     "  movl %eax, 28(%ecx)\n"
     "  movl %ebx, 32(%ecx)\n"

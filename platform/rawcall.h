@@ -17,8 +17,9 @@ namespace platform {
 
 // 32-bit x86: the argument words are pushed first argument lowest, as both
 // stdcall and cdecl expect; EBX, ESI and EDI are loaded with the patterns
-// below. The x87 environment of before the call is put back afterwards, so a
-// callee that leaves registers on the stack cannot upset the next call.
+// below, EBP holds the trampoline's frame. The x87 environment of before the
+// call is put back afterwards, so a callee that leaves registers on the stack
+// cannot upset the next call.
 struct RawCall {
   const void *fn;            // 0
   const uint32_t *args;      // 4: argument words, first argument first
@@ -35,11 +36,14 @@ struct RawCall {
   double st0;                // 128
   uint32_t mxcsr_before;     // 136
   uint32_t mxcsr_after;      // 140
+  uint32_t ebp_before;       // 144
+  uint32_t ebp_after;        // 148
 };
 static_assert(offsetof(RawCall, esp_before) == 20 && offsetof(RawCall, ebx) == 32 &&
                   offsetof(RawCall, env_before) == 44 && offsetof(RawCall, env_after) == 72 &&
                   offsetof(RawCall, env_popped) == 100 && offsetof(RawCall, st0) == 128 &&
-                  offsetof(RawCall, mxcsr_before) == 136 && offsetof(RawCall, mxcsr_after) == 140,
+                  offsetof(RawCall, mxcsr_before) == 136 && offsetof(RawCall, mxcsr_after) == 140 &&
+                  offsetof(RawCall, ebp_before) == 144 && offsetof(RawCall, ebp_after) == 148,
               "layout shared with the trampoline");
 
 constexpr uint32_t kRawEbx = 0x0EB0EB0E, kRawEsi = 0x05105105, kRawEdi = 0x0ED10ED1;

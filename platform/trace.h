@@ -70,5 +70,26 @@ Library load_real(const std::string &path);
 // The proxy's file name on this system.
 const char *proxy_file_name();
 
+// Where a host's call of a proxy export came from, where the stack tells a
+// convention (32-bit x86): the address the export returns to and the stack
+// pointer at its entry. FICTPLATFORM_CALL_SITE() is written in the export's
+// own body, whose frame it reads; elsewhere it is not defined.
+struct CallSite {
+  uintptr_t return_address;
+  uintptr_t entry_stack;
+};
+#if defined(__i386__)
+#  define FICTPLATFORM_CALL_SITE()                                                      \
+    (::platform::trace::CallSite{reinterpret_cast<uintptr_t>(__builtin_return_address(0)), \
+                                 reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 4})
+#endif
+
+// What the caller's code does to the stack pointer right after the call that
+// returns to return_address: N for `add esp, N` (it removes N bytes of
+// arguments itself), -N for `sub esp, N` (it puts back N bytes that it
+// expected the callee to remove), 0 for anything else or code that cannot be
+// read.
+int32_t stack_cleanup_at(uintptr_t return_address);
+
 }  // namespace trace
 }  // namespace platform

@@ -190,5 +190,8 @@ Library load_real(const std::string &path) {
 
 const char *proxy_file_name() { return "libfictrace.so.1"; }
 
+// No system of this file runs on a processor whose stack tells a convention.
+int32_t stack_cleanup_at(uintptr_t) { return 0; }
+
 }  // namespace trace
 }  // namespace platform

@@ -183,5 +183,31 @@ Library load_real(const std::string &path) { return load_library(path.c_str()); 
 
 const char *proxy_file_name() { return "fictrace.dll"; }
 
+int32_t stack_cleanup_at(uintptr_t return_address) {
+#if defined(__i386__)
+  // 83 C4 ib: add esp, imm8; 81 C4 id: add esp, imm32; EC in place of C4: sub.
+  const unsigned char *code = reinterpret_cast<const unsigned char *>(return_address);
+  MEMORY_BASIC_INFORMATION m;
+  if (!VirtualQuery(code, &m, sizeof m) || m.State != MEM_COMMIT || (m.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
+      !(m.Protect & (PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY | PAGE_READONLY |
+                     PAGE_READWRITE | PAGE_WRITECOPY)))
+    return 0;
+  const size_t left = static_cast<size_t>(static_cast<const unsigned char *>(m.BaseAddress) + m.RegionSize - code);
+  if (left < 3 || (code[1] != 0xC4 && code[1] != 0xEC)) return 0;
+  int32_t n = 0;
+  if (code[0] == 0x83) {
+    n = static_cast<signed char>(code[2]);
+  } else if (code[0] == 0x81 && left >= 6) {
+    std::memcpy(&n, code + 2, 4);
+  } else {
+    return 0;
+  }
+  return code[1] == 0xC4 ? n : -n;
+#else
+  (void)return_address;
+  return 0;
+#endif
+}
+
 }  // namespace trace
 }  // namespace platform

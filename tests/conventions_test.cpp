@@ -6,7 +6,7 @@
 // 32-bit x86: the trampoline pushes argument words; stdcall exports must
 // remove their argument bytes, cdecl ones (every name that begins with 'c')
 // none; integers and texts come back in EAX, reals in ST(0) with the x87 stack
-// otherwise as it was, and EBX, ESI and EDI are kept.
+// otherwise as it was, and EBX, ESI, EDI and EBP are kept.
 //
 // 64-bit Windows: one convention for all; the first two arguments go in RCX
 // and RDX or XMM0 and XMM1, the caller leaves 32 bytes of shadow space, results
@@ -223,6 +223,7 @@ TEST_P(ConventionTest, StackRegistersAndResult) {
     EXPECT_EQ(p.ebx, kRawEbx) << at;
     EXPECT_EQ(p.esi, kRawEsi) << at;
     EXPECT_EQ(p.edi, kRawEdi) << at;
+    EXPECT_EQ(p.ebp_after, p.ebp_before) << at;
     EXPECT_EQ(x87_depth(p.env_before), 0) << at;
     EXPECT_EQ(control_word(p.env_after), control_word(p.env_before))
         << at << ": an export changed the x87 mode";

@@ -346,7 +346,42 @@ void record(Format f, const Call &c, uint64_t pid, Buffer *out) {
   }
 }
 
-void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Buffer *out) {
+void finding(Format f, const Finding &g, uint64_t pid, Buffer *out) {
+  const char *side = g.host ? "host" : "library";
+  if (f == Format::Text) {
+    *out += "# finding at #";
+    append_unsigned(g.seq, out);
+    *out += ' ';
+    out->text(iface::kEntries[g.index].name);
+    *out += " (";
+    out->text(side);
+    *out += "): ";
+    *out += g.text;
+    *out += '\n';
+    return;
+  }
+  if (f == Format::Chrome) {
+    *out += ",\n{\"name\": \"finding\", \"cat\": \"finding\", \"ph\": \"i\", \"s\": \"t\", \"ts\": ";
+    append_micro(g.start_ns, out);
+    *out += ", \"pid\": ";
+    append_unsigned(pid, out);
+    *out += ", \"tid\": ";
+    append_unsigned(g.tid, out);
+    *out += ", \"args\": ";
+  }
+  *out += "{\"finding\": ";
+  append_system_text(g.text, out);
+  *out += ", \"fn\": \"";
+  out->text(iface::kEntries[g.index].name);
+  *out += "\", \"side\": \"";
+  out->text(side);
+  *out += "\", \"seq\": ";
+  append_unsigned(g.seq, out);
+  out->text(f == Format::Chrome ? "}}" : "}\n");
+}
+
+void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Buffer *out,
+             const std::vector<Finding> &findings) {
   if (f == Format::Text) *out += "# summary: export calls errors min mean max\n";
   if (f == Format::Json) *out += "{\"summary\": {";
   if (f == Format::Chrome) {
@@ -388,7 +423,26 @@ void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Bu
       out->text(keys[k]);
       append_seconds(values[k], out);
     }
+    bool found = false;
+    for (const Finding &g : findings) {
+      if (g.index != i) continue;
+      out->text(found ? ", " : ", \"findings\": [");
+      found = true;
+      append_system_text(g.text, out);
+    }
+    if (found) *out += ']';
     *out += '}';
+  }
+  if (f == Format::Text) {
+    for (const Finding &g : findings) {
+      *out += "# finding: ";
+      out->text(iface::kEntries[g.index].name);
+      *out += " (";
+      out->text(g.host ? "host" : "library");
+      *out += "): ";
+      *out += g.text;
+      *out += '\n';
+    }
   }
   if (f == Format::Json) *out += "}}\n";
   if (f == Format::Chrome) *out += "}}\n]\n";

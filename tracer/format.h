@@ -72,6 +72,16 @@ struct Call {
   bool absent;
 };
 
+// A fault of convention seen on a call: the host's or the real library's.
+struct Finding {
+  uint64_t seq;  // the call's record, or the last record before it when the call is not traced
+  uint64_t start_ns;
+  uint64_t tid;
+  size_t index;
+  bool host;
+  std::string text;
+};
+
 struct Stat {
   uint64_t calls = 0, errors = 0, min_ns = 0, max_ns = 0, total_ns = 0;
 };
@@ -83,7 +93,9 @@ void add(Stat *stat, uint64_t dur_ns, bool error);
 // Each appends to out. pid goes into every Trace Event.
 void header(Format f, const Header &h, Buffer *out);
 void record(Format f, const Call &c, uint64_t pid, Buffer *out);
-void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Buffer *out);
+void finding(Format f, const Finding &g, uint64_t pid, Buffer *out);
+void summary(Format f, const Stat (&stats)[iface::kEntryCount], uint64_t pid, Buffer *out,
+             const std::vector<Finding> &findings = {});
 
 // The parts, for the tests.
 void append_double(double x, bool json, Buffer *out);

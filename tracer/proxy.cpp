@@ -5,6 +5,7 @@
 #include "core.h"
 #include "exports.h"
 #include "interface/call.h"
+#include "trace.h"
 
 #if defined(_WIN32)
 #  define FICTRACE_API extern "C"  // exported by the module-definition file
@@ -49,21 +50,27 @@ struct Finisher {
 }  // namespace
 
 #define FICTRACE_I(name) iface::index_of(#name)
+// Where the platform reads the host's call site, the export's own frame gives it.
+#if defined(FICTPLATFORM_CALL_SITE)
+#  define FICTRACE_FORWARD(i, a) tracer::forward(i, a, FICTPLATFORM_CALL_SITE())
+#else
+#  define FICTRACE_FORWARD(i, a) tracer::forward(i, a)
+#endif
 #define FICTRACE_DEFINE_0(name, conv)                                     \
   FICTRACE_API Result<FICTRACE_I(name)> IFACE_##conv name(void) {         \
     const iface::Arg a[iface::kMaxParams] = {arg(0), arg(0)};             \
-    return result<Result<FICTRACE_I(name)>>(tracer::forward(FICTRACE_I(name), a)); \
+    return result<Result<FICTRACE_I(name)>>(FICTRACE_FORWARD(FICTRACE_I(name), a)); \
   }
 #define FICTRACE_DEFINE_1(name, conv)                                                  \
   FICTRACE_API Result<FICTRACE_I(name)> IFACE_##conv name(Param<FICTRACE_I(name), 0> p0) { \
     const iface::Arg a[iface::kMaxParams] = {arg(p0), arg(0)};                         \
-    return result<Result<FICTRACE_I(name)>>(tracer::forward(FICTRACE_I(name), a));    \
+    return result<Result<FICTRACE_I(name)>>(FICTRACE_FORWARD(FICTRACE_I(name), a));    \
   }
 #define FICTRACE_DEFINE_2(name, conv)                                                                   \
   FICTRACE_API Result<FICTRACE_I(name)> IFACE_##conv name(Param<FICTRACE_I(name), 0> p0,                \
                                                             Param<FICTRACE_I(name), 1> p1) {            \
     const iface::Arg a[iface::kMaxParams] = {arg(p0), arg(p1)};                                         \
-    return result<Result<FICTRACE_I(name)>>(tracer::forward(FICTRACE_I(name), a));                     \
+    return result<Result<FICTRACE_I(name)>>(FICTRACE_FORWARD(FICTRACE_I(name), a));                     \
   }
 #define FICTRACE_DEFINE(name, arity, conv) FICTRACE_DEFINE_##arity(name, conv)
 FICTRACE_EXPORTS(FICTRACE_DEFINE)

@@ -79,10 +79,18 @@ RECORD_KEYS = {"seq", "t", "dur", "tid", "fn", "args", "ret"}
 
 def json_trace(path):
     """The trace's objects, each line parsed on its own, with the rules every trace keeps."""
+    head, records, summary, _ = json_trace_and_findings(path)
+    return head, records, summary
+
+
+def json_trace_and_findings(path):
+    """json_trace's parts, and the findings apart from the records."""
     lines = read(path).decode("utf-8").split("\n")
     check(lines[-1] == "", "the trace does not end with a line end")
     objects = [json.loads(line) for line in lines[:-1]]
-    head, records, last = objects[0], objects[1:-1], objects[-1]
+    head, middle, last = objects[0], objects[1:-1], objects[-1]
+    records = [o for o in middle if "finding" not in o]
+    findings = [o for o in middle if "finding" in o]
     check(head.get("fictrace") == 1 and isinstance(head.get("pid"), int), "header: %r" % head)
     check(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z", head["start"]), "start: %r" % head["start"])
     check(set(last) == {"summary"}, "last object: %r" % last)
@@ -90,24 +98,33 @@ def json_trace(path):
         check(set(r) - {"absent"} == RECORD_KEYS, "record keys: %r" % r)
         check(r["seq"] == n, "record %d has seq %r" % (n, r["seq"]))
         check(isinstance(r["t"], float) and isinstance(r["dur"], float) and isinstance(r["tid"], int), repr(r))
+    for f in findings:
+        check(set(f) == {"finding", "fn", "side", "seq"} and f["side"] in ("host", "library"), "finding: %r" % f)
+        check(isinstance(f["seq"], int) and 0 <= f["seq"] <= len(records), "finding: %r" % f)
     calls = {}
     for r in records:
         calls[r["fn"]] = calls.get(r["fn"], 0) + 1
     check({k: v["calls"] for k, v in last["summary"].items()} == calls, "summary counts: %r" % last["summary"])
     for s in last["summary"].values():
-        check(set(s) == {"calls", "errors", "min", "mean", "max"} and s["min"] <= s["mean"] <= s["max"], repr(s))
-    return head, records, last["summary"]
+        check(set(s) - {"findings"} == {"calls", "errors", "min", "mean", "max"} and s["min"] <= s["mean"] <= s["max"],
+              repr(s))
+    return head, records, last["summary"], findings
 
 
-def chrome_trace(path):
+def chrome_trace(path, findings=None):
+    """The trace's complete events; a list given as findings gets its instant events of findings."""
     events = json.loads(read(path).decode("utf-8"))
     check(isinstance(events, list) and events, "not a list of events")
     for e in events:
         check({"name", "ph", "pid", "tid"} <= set(e), "event fields: %r" % e)
-        check(e["ph"] in ("X", "M"), "phase: %r" % e)
+        check(e["ph"] in ("X", "M", "i"), "phase: %r" % e)
         if e["ph"] == "X":
             check(isinstance(e["ts"], (int, float)) and isinstance(e["dur"], (int, float)) and e["dur"] >= 0, repr(e))
             check(isinstance(e["args"]["seq"], int), repr(e))
+        if e["ph"] == "i":
+            check(isinstance(e["ts"], (int, float)) and set(e["args"]) == {"finding", "fn", "side", "seq"}, repr(e))
+            if findings is not None:
+                findings.append(e["args"])
     return [e for e in events if e["ph"] == "X"]
 
 
@@ -383,6 +400,87 @@ def case_launcher():
     run(launcher, ["--library", ARG["fictdev"], "--", "sh", "-c", "kill -SEGV $$"], expect=139)
     p = run(launcher, ["--library", ARG["fictdev"]], expect=2)
     check(p.stderr.startswith(b"fictrace: no host program after --\nusage: fictrace "), repr(p.stderr))
+
+
+# What the host's code shows, for each of the host's ways of calling the wrong convention.
+HOST_FAULTS = [
+    ("stdea-as-cdecl", "stdea", "its stack pointer moves up by 4 bytes, the arguments' size, at each call"),
+    ("cea-as-stdcall", "cea", "after the call its code moves the stack pointer back down by 4 bytes, for an export "
+     "that removes its arguments, which a cdecl export leaves"),
+    ("stdea-pushed", "stdea", "after the call its code removes the 4 bytes of arguments, which the export has removed "
+     "already"),
+    ("cea-pushed", "cea", "its stack pointer moves down by 4 bytes, the arguments' size, at each call"),
+]
+
+# The convention fixture's exports, what each returns and how each breaks its convention.
+LIBRARY_FAULTS = [
+    ("stdea", "stdcall export `stdea` leaves its 4 bytes of arguments on the stack, as a cdecl function does: build "
+     "`stdea` as stdcall"),
+    ("cea", "cdecl export `cea` removes 8 bytes from the stack, where a cdecl export of 4 bytes of arguments removes 0: "
+     "its return is faulty"),
+    ("ceb", "cdecl export `ceb` removes its 4 bytes of arguments from the stack, as a stdcall function does: build "
+     "`ceb` as cdecl"),
+    ("csa", "cdecl export `csa` changes EBX, which a function must keep for its caller"),
+    ("cead", "cdecl export `cead` leaves 2 values on the x87 stack, not 1"),
+    ("stdrsa", "stdcall export `stdrsa` changes EBP, which a function must keep for its caller"),
+]
+
+
+def host_fault(fn, seen):
+    declared, called = ("stdcall", "cdecl") if fn.startswith("std") else ("cdecl", "stdcall")
+    return "the host calls %s export `%s` as %s from 0x[0-9a-f]{8}: %s; declare `%s` as %s in the host" % (
+        declared, fn, called, re.escape(seen), fn, declared)
+
+
+def case_conventions():
+    """32-bit Windows: a host calling an export with the other convention, from one place in a loop, is reported once
+    per export and place, in every form; a correct host is not; a library that breaks its convention is reported once
+    per export, and the host gets its results all the same."""
+    for level in ("O0", "O2"):
+        program = ARG["conventions_" + level]
+        for mode, fn, seen in [("correct", None, None)] + HOST_FAULTS:
+            at = "%s %s: " % (level, mode)
+            direct = run(program, [win(ARG["fictdev"]), mode])
+            through = run(program, [win(ARG["proxy"]), mode], env=traced(out("c.jsonl"), ARG["fictdev"], format="json"))
+            check(through.stdout == direct.stdout and through.stdout.endswith(b"done\r\n"),
+                  at + "%r against %r" % (through.stdout, direct.stdout))
+            _, records, summary, findings = json_trace_and_findings(out("c.jsonl"))
+            if fn is None:
+                check(findings == [] and all("findings" not in s for s in summary.values()), at + repr(findings))
+                continue
+            check(len(findings) == 1 and findings[0]["fn"] == fn and findings[0]["side"] == "host", at + repr(findings))
+            text = findings[0]["finding"]
+            check(re.fullmatch(host_fault(fn, seen), text), at + text)
+            check(1 <= findings[0]["seq"] <= len(records) and summary[fn]["findings"] == [text], at + repr(summary))
+
+    # The same finding as a line of the text form and of its summary, and as an instant event.
+    run(ARG["conventions_O0"], [win(ARG["proxy"]), "stdea-as-cdecl"], env=traced(out("c.log"), ARG["fictdev"]))
+    lines = read(out("c.log")).decode("utf-8").split("\n")
+    pattern = host_fault("stdea", HOST_FAULTS[0][2])
+    check(len([l for l in lines if re.fullmatch(r"# finding at #4 stdea \(host\): " + pattern, l)]) == 1, repr(lines))
+    check(len([l for l in lines if re.fullmatch(r"# finding: stdea \(host\): " + pattern, l)]) == 1, repr(lines))
+    run(ARG["conventions_O0"], [win(ARG["proxy"]), "stdea-as-cdecl"],
+        env=traced(out("c.json"), ARG["fictdev"], format="chrome"))
+    instants = []
+    chrome_trace(out("c.json"), instants)
+    check(len(instants) == 1 and instants[0]["side"] == "host" and instants[0]["seq"] == 4 and
+          re.fullmatch(pattern, instants[0]["finding"]), repr(instants))
+
+    results = "".join("stdea(%d) = %d\r\ncea(%d) = %d\r\nceb(%d) = %d\r\ncsa(%d, 7) = %d\r\ncead(%d) = %d\r\n"
+                      "stdrsa(%d) = %d\r\n" % (c, c + 100, c, 2 * c + 1, c, c + 300, c, c + 7, c, c, c, c + 400)
+                      for c in [0, 1] * 4)
+    # The modes and flags the library leaves reach the host.
+    results += "stdsa(2, 3) = 5, rounding upward, inexact 1\r\ndone\r\n"
+    for level in ("O0", "O2"):
+        p = run(ARG["conventions_" + level], [win(ARG["proxy"]), "correct"],
+                env=traced(out("f.jsonl"), ARG["conventions_fixture"], format="json"))
+        check(p.stdout.decode() == results, level + ": " + repr(p.stdout))
+        _, records, summary, findings = json_trace_and_findings(out("f.jsonl"))
+        want = [{"finding": "the real library's %s; fictrace returned to the host as the convention requires" % text,
+                 "fn": fn, "side": "library", "seq": n} for n, (fn, text) in enumerate(LIBRARY_FAULTS, 1)]
+        check(findings == want, level + ": " + repr(findings))
+        check(len(records) == 49 and all(summary[fn]["findings"] == [w["finding"]] for fn, w in
+                                          zip([f for f, _ in LIBRARY_FAULTS], want)), repr(summary))
 
 
 if __name__ == "__main__":

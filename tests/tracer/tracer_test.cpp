@@ -99,6 +99,40 @@ TEST(Forms, ErrorResultsAreTheInterfacesErrorValuesAndEmptyTexts) {
   EXPECT_FALSE(tracer::is_error(iface::index_of("stdeadstr"), v, false));
 }
 
+TEST(Forms, AFindingIsALineAnObjectAnInstantEventAndASummaryLine) {
+  const tracer::Finding g{7, 2500, 42, iface::index_of("stdea"), true, "the host calls `stdea` \"so\""};
+  struct Row {
+    tracer::Format format;
+    const char *record;
+  };
+  const Row rows[] = {
+      {tracer::Format::Text, "# finding at #7 stdea (host): the host calls `stdea` \"so\"\n"},
+      {tracer::Format::Json,
+       "{\"finding\": \"the host calls `stdea` \\\"so\\\"\", \"fn\": \"stdea\", \"side\": \"host\", \"seq\": 7}\n"},
+      {tracer::Format::Chrome,
+       ",\n{\"name\": \"finding\", \"cat\": \"finding\", \"ph\": \"i\", \"s\": \"t\", \"ts\": 2.500, \"pid\": 9, "
+       "\"tid\": 42, \"args\": {\"finding\": \"the host calls `stdea` \\\"so\\\"\", \"fn\": \"stdea\", \"side\": "
+       "\"host\", \"seq\": 7}}"},
+  };
+  for (const Row &row : rows) {
+    tracer::Buffer b;
+    tracer::finding(row.format, g, 9, &b);
+    EXPECT_EQ(b.str(), row.record);
+  }
+
+  tracer::Stat stats[iface::kEntryCount];
+  tracer::add(&stats[iface::index_of("stdea")], 1000, false);
+  tracer::Buffer text, json;
+  tracer::summary(tracer::Format::Text, stats, 9, &text, {g});
+  tracer::summary(tracer::Format::Json, stats, 9, &json, {g});
+  EXPECT_EQ(text.str(),
+            "# summary: export calls errors min mean max\n# stdea 1 0 1.0us 1.0us 1.0us\n"
+            "# finding: stdea (host): the host calls `stdea` \"so\"\n");
+  EXPECT_EQ(json.str(),
+            "{\"summary\": {\"stdea\": {\"calls\": 1, \"errors\": 0, \"min\": 0.000001000, \"mean\": 0.000001000, "
+            "\"max\": 0.000001000, \"findings\": [\"the host calls `stdea` \\\"so\\\"\"]}}}\n");
+}
+
 // --- Settings -----------------------------------------------------------------
 
 TEST(Settings, ConfLinesAreKeysAndValuesWithCommentsAndBlanksDropped) {
