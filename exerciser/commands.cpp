@@ -121,10 +121,12 @@ static_assert(table_is_consistent(), "command table out of step with the binding
 
 }  // namespace
 
+// Compared here, not by the C library: binding its strcmp on first use costs
+// a run more than comparing all the names.
 const Command *find(const char *text) {
   const Command *found = nullptr;
   for (const Command &c : kCommands)
-    if (std::strcmp(c.name, text) == 0) found = &c;
+    if (c.name[0] == text[0] && iface::same_name(c.name, text)) found = &c;
   return found;
 }
 

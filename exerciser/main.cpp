@@ -38,9 +38,14 @@ uintptr_t site(F *function) {
 }
 
 // A number text of digits, signs, blanks and exponent letters alone reads the
-// same whatever the separator is: the locale need not be read for it.
+// same whatever the separator is: the locale need not be read for it. Tested
+// by hand: the C library's strspn would cost a run its binding.
 char separator_for(Run &run, const char *text) {
-  return text[std::strspn(text, " +-0123456789Ee")] ? run.separator.get() : '.';
+  for (; *text; ++text)
+    if (!(*text >= '0' && *text <= '9') && *text != ' ' && *text != '+' && *text != '-' && *text != 'E' &&
+        *text != 'e')
+      return run.separator.get();
+  return '.';
 }
 
 bool read_number(Run &run, const char *text, double *number, Failure *failure) {

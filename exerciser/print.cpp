@@ -23,7 +23,8 @@ void Output::put(const char *data, size_t n) {
   while (n > 0) {
     const size_t room = kBufferSize - used_;
     const size_t take = n < room ? n : room;
-    std::memcpy(buffer_ + used_, data, take);
+    // Copied by hand: a line is a few bytes, fewer than binding memcpy costs.
+    for (size_t i = 0; i < take; ++i) buffer_[used_ + i] = data[i];
     used_ += take;
     data += take;
     n -= take;
@@ -227,7 +228,11 @@ void real(Output &out, double result, Separator &separator) {
   char t[realtext::kRealTextSize];
   const size_t n = realtext::format_real(result, '.', t);
   // Only a text with a fraction shows the separator.
-  if (char *point = static_cast<char *>(std::memchr(t, '.', n))) *point = separator.get();
+  for (size_t i = 0; i < n; ++i)
+    if (t[i] == '.') {
+      t[i] = separator.get();
+      break;
+    }
   size_t begin = 0, end = n;
   while (begin < end && static_cast<unsigned char>(t[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(t[end - 1]) <= 0x20) --end;
