@@ -27,9 +27,14 @@ using Export = iface::Export;
 using Arg = iface::Arg;      // in the member its parameter's type names
 using Value = iface::Value;  // in the member its result kind names
 
+// The longest command name and its terminating zero.
+constexpr size_t kNameSize = 11;
+
+// No pointers in a record: a table of them would cost every run its
+// relocations as the program loads.
 struct Command {
-  const char *name;  // also the name of the export it calls
-  uint8_t binding;   // index into kBindingNames
+  char name[kNameSize];  // also the name of the export it calls
+  uint8_t binding;       // index into kBindingNames
   uint8_t entry;     // index into iface::kEntries: convention, types, result
   Kind result;
   Param params[kMaxParams];  // in the export's parameter order; None when unused
@@ -40,6 +45,9 @@ extern const Command kCommands[kCommandCount];
 
 // The command named exactly (bytes, case and length) by text, or null.
 const Command *find(const char *text);
+
+// Whether text is a name of the interface's, command or not.
+bool is_export(const char *text);
 
 // The commands whose names are nearest to text, for a text that names none:
 // those fewest edits away (a letter's case counts as half an edit), if no
