@@ -33,9 +33,9 @@ constexpr size_t kNameSize = 11;
 // No pointers in a record: a table of them would cost every run its
 // relocations as the program loads.
 struct Command {
-  char name[kNameSize];  // also the name of the export it calls
-  uint8_t binding;       // index into kBindingNames
-  uint8_t entry;     // index into iface::kEntries: convention, types, result
+  char name[kNameSize];      // also the name of the export it calls
+  uint8_t binding;           // index into kBindingNames
+  uint8_t entry;             // index into iface::kEntries: convention, types, result
   Kind result;
   Param params[kMaxParams];  // in the export's parameter order; None when unused
 };
@@ -58,7 +58,7 @@ size_t nearest(const char *text, const Command **out, size_t max);
 // Calls fn with the command's parameters, in its export's convention and
 // with its result type.
 inline Value call(const Command &command, Export fn, const Arg args[kMaxParams]) {
-  return iface::kCallers[command.entry](fn, args);
+  return iface::call(command.entry, fn, args);
 }
 
 }  // namespace commands
