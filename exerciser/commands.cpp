@@ -36,12 +36,23 @@ constexpr Kind kind_of(iface::Type result) {
   return result == iface::Type::Int32 ? Kind::Integer : result == iface::Type::Double ? Kind::Real : Kind::Text;
 }
 
+constexpr size_t length(const char *text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+// A name too long for the record is left empty, which the consistency check
+// below rejects.
 template <Param... Ps>
 constexpr Command cmd(const char *name) {
   const size_t entry = iface::index_of(name);
   const iface::Entry &e = iface::kEntries[entry < iface::kEntryCount ? entry : 0];
   const Param params[] = {Ps..., Param::None, Param::None};
-  return Command{name, binding_of(name), static_cast<uint8_t>(entry), kind_of(e.result), {params[0], params[1]}};
+  Command c{{}, binding_of(name), static_cast<uint8_t>(entry), kind_of(e.result), {params[0], params[1]}};
+  if (length(name) < kNameSize)
+    for (size_t i = 0; name[i]; ++i) c.name[i] = name[i];
+  return c;
 }
 
 }  // namespace
@@ -107,7 +118,7 @@ constexpr bool table_is_consistent() {
     if (iface::index_of(name) == iface::kEntryCount) return false;
   for (size_t i = 0; i < kCommandCount; ++i) {
     const Command &c = kCommands[i];
-    if (!c.name || c.binding == kNoBinding || c.entry >= iface::kEntryCount) return false;
+    if (!c.name[0] || c.binding == kNoBinding || c.entry >= iface::kEntryCount) return false;
     const iface::Entry &e = iface::kEntries[c.entry];
     if (!iface::same_name(e.name, c.name)) return false;
     for (size_t p = 0; p < kMaxParams; ++p)
@@ -121,11 +132,51 @@ static_assert(table_is_consistent(), "command table out of step with the binding
 
 }  // namespace
 
+// Compared here, not by the C library: binding its strcmp on first use costs
+// a run more than comparing all the names.
 const Command *find(const char *text) {
   const Command *found = nullptr;
   for (const Command &c : kCommands)
-    if (std::strcmp(c.name, text) == 0) found = &c;
+    if (c.name[0] == text[0] && iface::same_name(c.name, text)) found = &c;
   return found;
+}
+
+namespace {
+
+// The interface's names held as text, not as pointers, for the same reason
+// as the commands.
+constexpr size_t kExportNameSize = 16;
+struct ExportName {
+  char text[kExportNameSize];
+};
+struct ExportNames {
+  ExportName names[iface::kEntryCount];
+};
+
+constexpr ExportNames export_names() {
+  ExportNames all{};
+  for (size_t i = 0; i < iface::kEntryCount; ++i) {
+    const char *name = iface::kEntries[i].name;
+    if (length(name) < kExportNameSize)
+      for (size_t j = 0; name[j]; ++j) all.names[i].text[j] = name[j];
+  }
+  return all;
+}
+constexpr ExportNames kExportNames = export_names();
+
+constexpr bool export_names_whole() {
+  for (size_t i = 0; i < iface::kEntryCount; ++i)
+    if (!iface::same_name(kExportNames.names[i].text, iface::kEntries[i].name)) return false;
+  return true;
+}
+static_assert(export_names_whole(), "an interface name longer than the record holds");
+
+}  // namespace
+
+bool is_export(const char *text) {
+  for (const ExportName &name : kExportNames.names)
+    if (name.text[0] == text[0] && iface::same_name(name.text, text)) return true;
+  return false;
 }
 
 namespace {

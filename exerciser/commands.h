@@ -27,10 +27,15 @@ using Export = iface::Export;
 using Arg = iface::Arg;      // in the member its parameter's type names
 using Value = iface::Value;  // in the member its result kind names
 
+// The longest command name and its terminating zero.
+constexpr size_t kNameSize = 11;
+
+// No pointers in a record: a table of them would cost every run its
+// relocations as the program loads.
 struct Command {
-  const char *name;  // also the name of the export it calls
-  uint8_t binding;   // index into kBindingNames
-  uint8_t entry;     // index into iface::kEntries: convention, types, result
+  char name[kNameSize];      // also the name of the export it calls
+  uint8_t binding;           // index into kBindingNames
+  uint8_t entry;             // index into iface::kEntries: convention, types, result
   Kind result;
   Param params[kMaxParams];  // in the export's parameter order; None when unused
 };
@@ -41,6 +46,9 @@ extern const Command kCommands[kCommandCount];
 // The command named exactly (bytes, case and length) by text, or null.
 const Command *find(const char *text);
 
+// Whether text is a name of the interface's, command or not.
+bool is_export(const char *text);
+
 // The commands whose names are nearest to text, for a text that names none:
 // those fewest edits away (a letter's case counts as half an edit), if no
 // more than two, at most max of them in the order of kCommands. Returns how
@@ -50,7 +58,7 @@ size_t nearest(const char *text, const Command **out, size_t max);
 // Calls fn with the command's parameters, in its export's convention and
 // with its result type.
 inline Value call(const Command &command, Export fn, const Arg args[kMaxParams]) {
-  return iface::kCallers[command.entry](fn, args);
+  return iface::call(command.entry, fn, args);
 }
 
 }  // namespace commands

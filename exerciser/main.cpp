@@ -38,9 +38,14 @@ uintptr_t site(F *function) {
 }
 
 // A number text of digits, signs, blanks and exponent letters alone reads the
-// same whatever the separator is: the locale need not be read for it.
+// same whatever the separator is: the locale need not be read for it. Tested
+// by hand: the C library's strspn would cost a run its binding.
 char separator_for(Run &run, const char *text) {
-  return text[std::strspn(text, " +-0123456789Ee")] ? run.separator.get() : '.';
+  for (; *text; ++text)
+    if (!(*text >= '0' && *text <= '9') && *text != ' ' && *text != '+' && *text != '-' && *text != 'E' &&
+        *text != 'e')
+      return run.separator.get();
+  return '.';
 }
 
 bool read_number(Run &run, const char *text, double *number, Failure *failure) {
@@ -143,7 +148,7 @@ bool dispatch(Run &run, const Command &command, Failure *failure) {
   if (!compute_args(run, command, call.args, failure)) return false;
   // Only the export of the command that runs is looked up: all 72 names cost
   // a run more than loading the library does.
-  call.fn = platform::resolve(run.library, commands::kBindingNames[command.binding]);
+  call.fn = platform::resolve(run.library, command.name);
   if (!call.fn) {
     // Reported as the call through it faults: at address 0, reading it.
     *failure = {FailureKind::AccessViolation, site(dispatch), nullptr, {}, {0, 0, false}};
@@ -182,7 +187,7 @@ void note_no_command(const char *text) {
   char line[512] = "fictcall: '";
   append(line, sizeof line, text);
   // Four of the names that fictcall binds have no command.
-  append(line, sizeof line, iface::index_of(text) < iface::kEntryCount ? "' is an export but no command" : "' is no command");
+  append(line, sizeof line, commands::is_export(text) ? "' is an export but no command" : "' is no command");
   const Command *near[4];
   const size_t n = commands::nearest(text, near, 4);
   for (size_t i = 0; i < n; ++i) {

@@ -23,7 +23,8 @@ void Output::put(const char *data, size_t n) {
   while (n > 0) {
     const size_t room = kBufferSize - used_;
     const size_t take = n < room ? n : room;
-    std::memcpy(buffer_ + used_, data, take);
+    // Copied by hand: a line is a few bytes, fewer than binding memcpy costs.
+    for (size_t i = 0; i < take; ++i) buffer_[used_ + i] = data[i];
     used_ += take;
     data += take;
     n -= take;
@@ -82,25 +83,44 @@ using platform::FaultKind;
 enum class Source : uint8_t { Program, Fault, CallEnd };
 
 // Each kind's name in the report, its message when that is a fixed text
-// (null where put_message builds it) and what of the system's it reports; in
-// the order of FailureKind.
+// (empty where put_message builds it) and what of the system's it reports; in
+// the order of FailureKind. The texts are held in the records, not pointed
+// to: a table of pointers costs every run its relocations as it loads.
 struct KindText {
   FailureKind kind;
-  const char *name;
-  const char *message;
+  char name[24];
+  char message[48];
   Source source;
   FaultKind fault;
   CallEnd end;
 };
 
+// Not constexpr: a text too long for its field fails the table's compilation.
+void text_too_long() {}
+
+template <size_t N>
+constexpr void copy(char (&to)[N], const char *text) {
+  size_t n = 0;
+  while (text && text[n]) ++n;
+  if (n >= N) text_too_long();
+  for (size_t i = 0; i < n && i < N - 1; ++i) to[i] = text[i];
+}
+
+constexpr KindText kind_text(FailureKind kind, const char *name, const char *message, Source source,
+                             FaultKind fault, CallEnd end) {
+  KindText k{kind, {}, {}, source, fault, end};
+  copy(k.name, name);
+  copy(k.message, message);
+  return k;
+}
 constexpr KindText program(FailureKind kind, const char *name, const char *message) {
-  return {kind, name, message, Source::Program, {}, {}};
+  return kind_text(kind, name, message, Source::Program, {}, {});
 }
 constexpr KindText fault(FailureKind kind, const char *name, const char *message, FaultKind fault) {
-  return {kind, name, message, Source::Fault, fault, {}};
+  return kind_text(kind, name, message, Source::Fault, fault, {});
 }
 constexpr KindText call_end(FailureKind kind, const char *name, const char *message, CallEnd end) {
-  return {kind, name, message, Source::CallEnd, {}, end};
+  return kind_text(kind, name, message, Source::CallEnd, {}, end);
 }
 
 // Overflow and InvalidOp are both the program's checks and the hardware's.
@@ -173,7 +193,7 @@ const char *io_message(int code) {
 
 // Writes the message and returns its last byte (0 when empty).
 char put_message(Output &out, const Failure &failure) {
-  if (const char *fixed = text_of(failure.kind).message) {
+  if (const char *fixed = text_of(failure.kind).message; fixed[0]) {
     out.put(fixed);
     return fixed[std::strlen(fixed) - 1];
   }
@@ -227,7 +247,11 @@ void real(Output &out, double result, Separator &separator) {
   char t[realtext::kRealTextSize];
   const size_t n = realtext::format_real(result, '.', t);
   // Only a text with a fraction shows the separator.
-  if (char *point = static_cast<char *>(std::memchr(t, '.', n))) *point = separator.get();
+  for (size_t i = 0; i < n; ++i)
+    if (t[i] == '.') {
+      t[i] = separator.get();
+      break;
+    }
   size_t begin = 0, end = n;
   while (begin < end && static_cast<unsigned char>(t[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(t[end - 1]) <= 0x20) --end;

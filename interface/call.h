@@ -23,6 +23,12 @@
 #  define IFACE_CDECL
 #endif
 
+#if defined(_MSC_VER)
+#  define IFACE_NOINLINE __declspec(noinline)
+#else
+#  define IFACE_NOINLINE __attribute__((noinline))
+#endif
+
 namespace iface {
 
 // An export's address, to be called through the type its entry describes.
@@ -90,9 +96,27 @@ Value call_entry(Export fn, const Arg *a, std::index_sequence<P...>) {
       fn, CType<kEntries[I].params[P].type>::get(a[P])...));
 }
 
+// Kept a function of its own where it is called directly (call_in):
+// inlined side by side, calls that differ only in their convention could be
+// merged as above.
 template <size_t I>
-Value call(Export fn, const Arg *a) {
+IFACE_NOINLINE Value call(Export fn, const Arg *a) {
   return call_entry<I>(fn, a, std::make_index_sequence<param_count(kEntries[I])>{});
+}
+
+// The caller of entries [Lo, Hi) that entry names, found by halving the
+// range: a handful of comparisons, and no result of its own on the stack (a
+// frame that the unwinding of a thread's end inside the export would have to
+// clean up is one that a sanitizer trips over).
+template <size_t Lo, size_t Hi>
+Value call_in(size_t entry, Export fn, const Arg *a) {
+  if constexpr (Hi - Lo == 1) {
+    return call<Lo>(fn, a);
+  } else {
+    constexpr size_t kMid = Lo + (Hi - Lo) / 2;
+    if (entry < kMid) return call_in<Lo, kMid>(entry, fn, a);
+    return call_in<kMid, Hi>(entry, fn, a);
+  }
 }
 
 template <typename Seq> struct Callers;
@@ -105,5 +129,12 @@ template <size_t... I> struct Callers<std::index_sequence<I...>> {
 // kCallers[i] calls an export as kEntries[i] describes it, with a[0] and a[1]
 // as its first and second parameters.
 inline constexpr const Caller (&kCallers)[kEntryCount] = detail::Callers<std::make_index_sequence<kEntryCount>>::table;
+
+// kCallers[entry](fn, a), the caller chosen by comparisons: a program
+// calling through this has no table of pointers to relocate as it loads. An
+// entry past the last calls nothing.
+inline Value call(size_t entry, Export fn, const Arg *a) {
+  return entry < kEntryCount ? detail::call_in<0, kEntryCount>(entry, fn, a) : Value{};
+}
 
 }  // namespace iface

@@ -121,7 +121,10 @@ Library open_library(const char *path) {
 
 CommandLine start(int argc, char **argv) {
   // A reader that goes away must show as a failed write, not end the process.
-  signal(SIGPIPE, SIG_IGN);
+  // By sigaction, which the fault handling binds anyway, not by signal.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
   // Remember a closed standard output now: a descriptor opened later (the
   // library's file, while it loads) could otherwise take its number.
   const int copy = fcntl(kStdout, F_DUPFD_CLOEXEC, 3);
@@ -221,7 +224,9 @@ Library load_library(const char *path) {
   }
   // dlopen would search the system's library path for a bare name; here a
   // bare name is a file in the current directory, as any other path.
-  if (std::strchr(path, '/')) return open_library(path);
+  // Searched by hand: a call of strchr would cost the run its binding.
+  for (const char *p = path; *p; ++p)
+    if (*p == '/') return open_library(path);
   const size_t len = std::strlen(path);
   char *local = static_cast<char *>(std::malloc(len + 3));
   if (!local) {

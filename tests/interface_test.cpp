@@ -137,20 +137,24 @@ iface::Arg argument(iface::Type type, size_t position, std::string *noted) {
   return a;
 }
 
+// Through the table of callers and through the call by index alike.
 TEST(Callers, EveryEntryReachesItsExportWithItsArguments) {
   const std::vector<iface::Export> exports = probes(std::make_index_sequence<iface::kEntryCount>{});
-  for (size_t i = 0; i < iface::kEntryCount; ++i) {
-    const iface::Entry &e = iface::kEntries[i];
-    std::string expected;
-    iface::Arg args[iface::kMaxParams] = {argument(e.params[0].type, 0, &expected),
-                                          argument(e.params[1].type, 1, &expected)};
-    received = "(not called)";
-    const iface::Value v = iface::kCallers[i](exports[i], args);
-    EXPECT_EQ(received, expected) << e.name;
-    switch (e.result) {
-      case iface::Type::Int32: EXPECT_EQ(v.integer, -777) << e.name; break;
-      case iface::Type::Double: EXPECT_EQ(v.real, 2.5) << e.name; break;
-      default: EXPECT_STREQ(v.text, "text") << e.name; break;
+  for (const bool by_index : {false, true}) {
+    for (size_t i = 0; i < iface::kEntryCount; ++i) {
+      const iface::Entry &e = iface::kEntries[i];
+      std::string expected;
+      iface::Arg args[iface::kMaxParams] = {argument(e.params[0].type, 0, &expected),
+                                            argument(e.params[1].type, 1, &expected)};
+      received = "(not called)";
+      const iface::Value v = by_index ? iface::call(i, exports[i], args) : iface::kCallers[i](exports[i], args);
+      const char *way = by_index ? " by index" : " by table";
+      EXPECT_EQ(received, expected) << e.name << way;
+      switch (e.result) {
+        case iface::Type::Int32: EXPECT_EQ(v.integer, -777) << e.name << way; break;
+        case iface::Type::Double: EXPECT_EQ(v.real, 2.5) << e.name << way; break;
+        default: EXPECT_STREQ(v.text, "text") << e.name << way; break;
+      }
     }
   }
 }
