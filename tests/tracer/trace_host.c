@@ -103,7 +103,20 @@ static int threads(int n) {
   return failures != 0;
 }
 
+#if defined(_WIN32)
+/* Wine's crash debugger would take the fault and may end the host with code 0: end it at once,
+   with no clean-up run, as a crash does. */
+static LONG WINAPI end_at_once(EXCEPTION_POINTERS *e) {
+  (void)e;
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
+
 static int crash(void) {
+#if defined(_WIN32)
+  SetUnhandledExceptionFilter(end_at_once);
+#endif
   printf("stdsa(100, 0) = %" PRId32 "\n", FN(stdsa)(100, 0));
   fflush(stdout);
   *(volatile int *)(uintptr_t)atoi("0") = 1;
