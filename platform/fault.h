@@ -75,7 +75,9 @@ enum class Ending : uint8_t { Returned, Faulted, TimedOut };
 // unit is reset to the control settings it had at the call. One thread, the
 // first that calls it, may use it; calls do not nest. A fault outside a
 // guarded call goes to the action of catch_faults, as before. A call blocked
-// in the system is interrupted on POSIX systems, not on Windows.
+// in the system is interrupted on POSIX systems, not on Windows. Within
+// run_watched, the calling thread's end inside body goes to its action as
+// ThreadExit before anything above run_guarded is unwound.
 Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault);
 
 }  // namespace platform

@@ -347,6 +347,12 @@ WorkerEnding stop_worker(Worker w) {
   return ending;
 }
 
+namespace {
+pid_t worker_pid = 0;
+}  // namespace
+
+bool forked_copy() { return worker_pid != 0 && getpid() != worker_pid; }
+
 bool attach_worker() {
   const char *setting = std::getenv(kVariable);
   if (!setting) return false;
@@ -356,6 +362,7 @@ bool attach_worker() {
   if (end == setting || *end != '\0' || fd < 3 || fd > 0x7fffffff) return false;
   if (fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) return false;
   channel_fd = static_cast<int>(fd);
+  worker_pid = getpid();
   output_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
   reset_crash_handling();
   return true;
