@@ -86,7 +86,8 @@ WorkerEnding stop_worker(Worker worker);
 bool attach_worker();
 
 // In the worker: whether this process is not the worker but a copy of it
-// that code in it forked, and that returned from the call that forked it.
+// that code in it forked (fork, not a bare system call), and that returned
+// from the call that forked it.
 bool forked_copy();
 
 // Sends one message of size bytes (at most 16 MiB; the supervisor takes a
