@@ -27,6 +27,7 @@ void look_up(void *data) {
 }  // namespace
 
 bool Report::conforms() const {
+  if (!findings.empty()) return false;
   for (const ExportReport &e : exports)
     if (!e.findings.empty()) return false;
   return true;
@@ -48,6 +49,7 @@ Report check_library(platform::Library library, const std::string &path, const O
     if (ending != platform::Ending::Returned) l.proc = nullptr;
     ctx.probes.emplace_back(e, l.proc, options.limit_ms);
     ctx.probes.back().observe(resume.observer);
+    ctx.probes.back().count_in(&ctx.calls);
     if (resume.retired[index]) ctx.probes.back().retire();
     // Not found is not the same as absent: the library broke the look-up.
     if (ending == platform::Ending::Faulted)

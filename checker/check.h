@@ -22,8 +22,9 @@ struct ExportReport {
 
 struct Report {
   std::string library;
+  std::vector<std::string> findings;  // the library's own, on no export (what its load did)
   std::vector<ExportReport> exports;  // each of the interface's names, in the table's order
-  bool conforms() const;              // no finding on any export
+  bool conforms() const;              // no finding on the library or any export
 };
 
 struct Options {

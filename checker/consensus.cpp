@@ -16,6 +16,7 @@ using iface::Op;
 using iface::Type;
 
 struct Seen {
+  size_t first = 0;  // the first call made for it, the state set up
   bool ok = false;
   Result result;
   bool read_back = false;
@@ -71,6 +72,7 @@ void check_others(Probe &probe, const Case &c, const Others &others) {
 Seen observe(Context &ctx, Probe &probe, const Case &c) {
   const Op op = probe.entry().op;
   Seen s;
+  s.first = ctx.calls;
   Others others;
   if (iface::is_write(op)) {
     prime(ctx, op, c.plain.channel);
@@ -145,7 +147,8 @@ size_t disagreements(const Member &m, const Behaviour &b, size_t *first) {
   return count;
 }
 
-std::string disagreement(Context &ctx, const Member &m, size_t k, size_t count, const Probe &ref, const Seen &want) {
+std::string disagreement(Context &ctx, const Member &m, size_t k, size_t count, const Probe &ref, const Seen &want,
+                         Shown *shown) {
   const Entry &e = m.probe->entry();
   const Case &c = m.cases[k];
   const Seen &got = m.seen[k];
@@ -158,12 +161,14 @@ std::string disagreement(Context &ctx, const Member &m, size_t k, size_t count, 
         result_text(plain, want.result);
     if (e.result == Type::Text && plain == Type::Int32) s += ", written " + quoted(int_text(want.result.value.integer));
     if (e.result == Type::Text && plain == Type::Double) s += ", written " + quoted(double_text(want.result.value.real));
+    *shown = Shown{got.first, got.result.call, result_text(e.result, got.result)};
   } else {
     const Probe *back = ctx.reference_of(iface::operation(e.op).pair);
     const Entry &be = back ? back->entry() : iface::plain(iface::operation(e.op).pair);
     const Type type = be.result;
     s = "after " + call + ", " + call_text(be, args_for(be, Plain{c.plain.channel, 0, 0})) + " gave " +
         result_text(type, got.back) + " where after " + ref_call + " it gives " + result_text(type, want.back);
+    *shown = Shown{got.first, got.back.call, result_text(type, got.back)};
   }
   if (!c.note.empty()) s += " (" + c.note + ")";
   if (count > 1) s += "; " + std::to_string(count) + " of " + std::to_string(m.cases.size()) + " calls differ";
@@ -201,7 +206,8 @@ std::map<int32_t, std::string> invalid_channels(Context &ctx, Op name, const std
 
 // A name stays where it was given, and what it reads is not changed by later
 // calls: each text read again once every member has been called, and each
-// call made again.
+// call made again (whatever it gave, so that the calls made do not depend on
+// the results).
 void check_names(const std::vector<Member> &members) {
   for (const Member &m : members)
     for (size_t k = 0; k < m.cases.size(); ++k) {
@@ -218,7 +224,7 @@ void check_names(const std::vector<Member> &members) {
     for (size_t k = 0; k < m.cases.size(); ++k) {
       const Result &first = m.seen[k].result;
       Result again;
-      if (first.text.kind != Text::Kind::Ok || !m.probe->call(m.cases[k].args, &again)) continue;
+      if (!m.probe->call(m.cases[k].args, &again) || first.text.kind != Text::Kind::Ok) continue;
       if (again.value.text != first.value.text)
         m.probe->add_finding(Probe::Kind::NameMoved,
                              call_text(m.probe->entry(), m.cases[k].args) + " gave " + quoted(first.text.bytes) +
@@ -283,9 +289,10 @@ void check_op(Context &ctx, Op op) {
   for (const Member &m : members) {
     size_t first = 0;
     const size_t count = disagreements(m, chosen, &first);
-    if (count > 0)
-      m.probe->add_finding(Probe::Kind::Disagrees,
-                           disagreement(ctx, m, first, count, ref, chosen.at(m.cases[first].plain)));
+    if (count == 0) continue;
+    Shown shown{};
+    const std::string text = disagreement(ctx, m, first, count, ref, chosen.at(m.cases[first].plain), &shown);
+    m.probe->add_finding(Probe::Kind::Disagrees, text, &shown);
   }
 
   if (iface::operation(op).kind != iface::Kind::Name) return;

@@ -16,6 +16,7 @@ namespace check {
 struct Context {
   std::vector<Probe> probes;               // one for each entry, in the table's order
   int reference[iface::kOpCount];          // the probe whose behaviour is the operation's, or -1
+  size_t calls = 0;                        // the calls made of every probe so far
   Context() { std::fill(std::begin(reference), std::end(reference), -1); }
 
   Probe *reference_of(iface::Op op) {

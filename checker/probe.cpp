@@ -136,12 +136,12 @@ std::string result_text(iface::Type type, const Result &result) {
   return "";
 }
 
-void Probe::add_finding(Kind kind, const std::string &text) {
+void Probe::add_finding(Kind kind, const std::string &text, const Shown *shown) {
   bool &reported = reported_[static_cast<size_t>(kind)];
   if (reported) return;
   reported = true;
   findings_.push_back(text);
-  if (observer_) observer_->found(*this, static_cast<uint8_t>(kind), text);
+  if (observer_) observer_->found(*this, static_cast<uint8_t>(kind), text, shown);
 }
 
 bool Probe::call(const Args &given, Result *result) {
@@ -158,6 +158,7 @@ bool Probe::call(const Args &given, Result *result) {
                                           quoted(args.text[i].c_str()) + ": an export only reads the texts it is given");
   }
   if (entry_->result == iface::Type::Text) read_result_text(call_text(*entry_, args), result);
+  if (observer_) observer_->gave(*this, *result);
   return true;
 }
 
@@ -195,6 +196,7 @@ void Probe::read_result_text(const std::string &call, Result *result) {
 
 bool Probe::raw(const Args &args, Result *result) {
   platform::Fault fault{};
+  if (sequence_) result->call = (*sequence_)++;
   if (observer_) {
     observer_->calling(*this, call_text(*entry_, args));
     if (!observer_->perform(*this)) return true;

@@ -33,6 +33,7 @@ Text read_text(const char *p);
 struct Result {
   iface::Value value{};
   Text text;
+  size_t call = 0;  // the call that gave it, counted from the first call of the check
 };
 
 // The arguments of one call, in the export's own order. A text argument is
@@ -62,11 +63,18 @@ std::string result_text(iface::Type type, const Result &result);
 
 class Probe;
 
+// The calls that showed a result found wrong: the one at gave it (as
+// shown), after those from first set up the state it was made in.
+struct Shown {
+  size_t first, at;
+  std::string result;
+};
+
 // Told of each call as it starts and of each finding as it is made: a
 // worker passes them on to the program that reports.
 struct Observer {
   virtual void calling(const Probe &probe, const std::string &call) = 0;
-  virtual void found(const Probe &probe, uint8_t kind, const std::string &text) = 0;
+  virtual void found(const Probe &probe, uint8_t kind, const std::string &text, const Shown *shown) = 0;
   virtual void measured(const Probe &probe) = 0;
   virtual void looking_up(size_t index) = 0;
   // The operation at position of iface::kOperations is checked; reference
@@ -75,6 +83,8 @@ struct Observer {
   // False: the call is not made, and gives zeros.
   virtual bool perform(const Probe &) { return true; }
   virtual void returned(const Probe &, bool) {}
+  // A call that returned, its result read.
+  virtual void gave(const Probe &, const Result &) {}
 
  protected:
   ~Observer() = default;
@@ -90,6 +100,8 @@ class Probe {
   // Not to be called: an earlier worker saw it end its process.
   void retire() { dead_ = true; }
   void observe(Observer *observer) { observer_ = observer; }
+  // Where the check's calls of every export are counted.
+  void count_in(size_t *calls) { sequence_ = calls; }
 
   // Calls the export. False once it has faulted or not returned, which is a
   // finding; it is not called again.
@@ -98,9 +110,9 @@ class Probe {
   // Each kind of finding is made once for an export.
   enum class Kind : uint8_t {
     Decoration, Ending, Stack, Registers, X87, FpControl, ArgumentText, Text, Disagrees, OtherRegister, InvalidName,
-    NameMoved, NameChanged, Required, Output, kCount
+    NameMoved, NameChanged, Required, Output, ChangesLater, Forked, kCount
   };
-  void add_finding(Kind kind, const std::string &text);
+  void add_finding(Kind kind, const std::string &text, const Shown *shown = nullptr);
   const std::vector<std::string> &findings() const { return findings_; }
 
   // The convention as measured: "stdcall", "cdecl", or how many bytes it
@@ -118,6 +130,7 @@ class Probe {
   unsigned limit_ms_;
   bool dead_ = false;
   Observer *observer_ = nullptr;
+  size_t *sequence_ = nullptr;
   unsigned calls_ = 0;
   std::vector<std::string> findings_;
   bool reported_[static_cast<size_t>(Kind::kCount)] = {};

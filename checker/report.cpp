@@ -21,6 +21,7 @@ std::string verdict(const ExportReport &e) {
 
 std::string table(const Report &report) {
   std::string out = "library: " + report.library + "\n";
+  for (const std::string &f : report.findings) out += "finding: " + escaped(f) + "\n";
   out += padded("name", kName) + padded("present", kPresent) + padded("convention", kConvention) +
          padded("verdict", kVerdict) + "finding\n";
   size_t present = 0, failing = 0;
@@ -46,7 +47,13 @@ std::string table(const Report &report) {
 }
 
 std::string json(const Report &report) {
-  std::string out = "{\n  \"library\": " + json_string_path(report.library) + ",\n  \"exports\": [\n";
+  std::string out = "{\n  \"library\": " + json_string_path(report.library) + ",\n";
+  if (!report.findings.empty()) {
+    out += "  \"findings\": [";
+    for (size_t f = 0; f < report.findings.size(); ++f) out += (f ? ", " : "") + json_string_1252(report.findings[f]);
+    out += "],\n";
+  }
+  out += "  \"exports\": [\n";
   for (size_t i = 0; i < report.exports.size(); ++i) {
     const ExportReport &e = report.exports[i];
     out += std::string("    {\"name\": \"") + e.name + "\", \"present\": " + (e.present ? "true" : "false") +

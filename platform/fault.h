@@ -58,9 +58,8 @@ using CallEndAction = void (*)(CallEnd end, uint32_t code);
 // before the library's next call, so that the call's ending the process or
 // its thread, calling abort() or letting an exception escape goes to action
 // rather than ending the process as the library meant, with exit code 0 or
-// none. Faults still go to the action of catch_faults. On POSIX systems body
-// runs on the calling thread; on Windows on a thread of its own, given the
-// caller's floating-point control settings, while the caller waits. Exit
+// none. Faults still go to the action of catch_faults. body runs on the
+// calling thread; on Windows a thread of its own waits for that one's end. Exit
 // handlers the library registers during the call run before action, those of
 // its start-up code do not.
 void run_watched(void (*body)(void *data), void *data, CallEndAction action);
@@ -75,7 +74,9 @@ enum class Ending : uint8_t { Returned, Faulted, TimedOut };
 // unit is reset to the control settings it had at the call. One thread, the
 // first that calls it, may use it; calls do not nest. A fault outside a
 // guarded call goes to the action of catch_faults, as before. A call blocked
-// in the system is interrupted on POSIX systems, not on Windows.
+// in the system is interrupted on POSIX systems, not on Windows. Within
+// run_watched, the calling thread's end inside body goes to its action as
+// ThreadExit before anything above run_guarded is unwound.
 Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault);
 
 }  // namespace platform

@@ -17,6 +17,16 @@
 #  include <sanitizer/asan_interface.h>
 #endif
 
+#if defined(__GLIBC__)
+// The C library's own hooks for the end of a thread, which its C macros
+// pthread_cleanup_push and pthread_cleanup_pop use.
+extern "C" {
+void __pthread_register_cancel(__pthread_unwind_buf_t *buf) __cleanup_fct_attribute;
+void __pthread_unregister_cancel(__pthread_unwind_buf_t *buf) __cleanup_fct_attribute;
+[[noreturn]] void __pthread_unwind_next(__pthread_unwind_buf_t *buf) __cleanup_fct_attribute;
+}
+#endif
+
 namespace platform {
 namespace {
 
@@ -283,6 +293,19 @@ Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Faul
     sigprocmask(SIG_SETMASK, nullptr, &mask_outside_handlers);
   }
   const detail::FpState fp = detail::save_fp();
+#if defined(__GLIBC__)
+  // The end of the thread inside the call stops here, before the unwinding
+  // reaches a frame of this program's: its own copy of the unwinder's
+  // runtime cannot take part in the C library's unwinding, and aborts.
+  static __pthread_unwind_buf_t thread_end;
+  if (sigsetjmp(reinterpret_cast<__jmp_buf_tag *>(thread_end.__cancel_jmp_buf), 0) != 0) {
+    guard.active = 0;
+    if (limit_ms) set_timer(0);
+    ended(CallEnd::ThreadExit);
+    __pthread_unwind_next(&thread_end);
+  }
+  __pthread_register_cancel(&thread_end);
+#endif
   if (limit_ms) set_timer(limit_ms);
   // The jump leaves the handler's mask, all signals blocked, in place: the
   // mask of before is put back by hand rather than saved at every call.
@@ -297,6 +320,9 @@ Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Faul
     *fault = guard.fault;
   }
   if (limit_ms) set_timer(0);
+#if defined(__GLIBC__)
+  __pthread_unregister_cancel(&thread_end);
+#endif
   return guard.ending;
 }
 

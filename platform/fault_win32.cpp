@@ -151,22 +151,18 @@ void process_ending() { ended(CallEnd::ProcessExit, 0); }
 
 void aborted(int) { ended(CallEnd::Abort, 0); }
 
+// The thread a watched call runs on, and the event that says it returned:
+// the thread's end before it, seen from a thread of its own, is the call's.
+// Not on the watched thread's stack, which its end frees.
 struct Watched {
-  void (*body)(void *data);
-  void *data;
-  detail::FpState fp;
-  bool returned;
+  HANDLE thread;
+  HANDLE returned;
 };
+Watched watched;
 
-DWORD WINAPI run_body(void *p) {
-  Watched &w = *static_cast<Watched *>(p);
-  detail::restore_fp(w.fp);
-  try {
-    w.body(w.data);
-  } catch (...) {
-    ended(CallEnd::CppException, 0);
-  }
-  w.returned = true;
+DWORD WINAPI watch_caller(void *) {
+  const HANDLE either[] = {watched.thread, watched.returned};
+  if (WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0) ended(CallEnd::ThreadExit, 0);
   return 0;
 }
 
@@ -220,20 +216,32 @@ void run_watched(void (*body)(void *data), void *data, CallEndAction action) {
   // abort() of that C library raises SIGABRT first.
   std::signal(SIGABRT, aborted);
   end_action = action;
-  // A thread that ends without returning is seen from here: the system has
-  // no hook for the end of a thread that runs before the libraries hear of
-  // it, nor for the last one's before their clean-up code.
-  Watched w{body, data, detail::save_fp(), false};
-  watching = 1;
-  const HANDLE thread = CreateThread(nullptr, 0, run_body, &w, 0, nullptr);
-  if (thread) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  } else {
-    run_body(&w);
+  // The system has no hook for the end of a thread that runs before the
+  // libraries hear of it: a thread of its own waits for the caller's end.
+  // A stack run out on the thread the program started with is handled as
+  // on no other (under Wine a thread started later is ended with no
+  // handler called), so body runs on the caller's.
+  HANDLE watcher = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &watched.thread, SYNCHRONIZE,
+                      FALSE, 0)) {
+    watched.returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (watched.returned) watcher = CreateThread(nullptr, 0, watch_caller, nullptr, 0, nullptr);
   }
-  if (!w.returned) ended(CallEnd::ThreadExit, 0);
+  watching = 1;
+  try {
+    body(data);
+  } catch (...) {
+    ended(CallEnd::CppException, 0);
+  }
   watching = 0;
+  if (watcher) {
+    SetEvent(watched.returned);
+    WaitForSingleObject(watcher, INFINITE);
+    CloseHandle(watcher);
+  }
+  if (watched.returned) CloseHandle(watched.returned);
+  if (watched.thread) CloseHandle(watched.thread);
+  watched = Watched{};
 }
 
 Ending run_guarded(void (*body)(void *data), void *data, unsigned limit_ms, Fault *fault) {

@@ -17,7 +17,7 @@ const char *const kSaved[] = {"EBX", "ESI", "EDI", "EBP"};
 }
 
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
-                          unsigned call_index) noexcept {
+                          unsigned call_index) {
   uint32_t words[2 * iface::kMaxParams];
   uint32_t count = 0;
   for (size_t i = 0; i < iface::param_count(entry); ++i) {
@@ -87,7 +87,7 @@ const char *saved_register_name(unsigned i) noexcept { return i < 4 ? kSaved[i] 
 #elif defined(_WIN64)
 
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
-                          unsigned) noexcept {
+                          unsigned) {
   RawCall r{};
   r.fn = reinterpret_cast<const void *>(fn);
   for (size_t i = 0; i < iface::param_count(entry); ++i) {
@@ -135,7 +135,7 @@ const char *saved_register_name(unsigned i) noexcept {
 // No trampoline: the compiler's own call of the entry's type, and the control
 // state read on either side of it.
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
-                          unsigned) noexcept {
+                          unsigned) {
   Measurement m{};
   const iface::Caller caller = iface::kCallers[static_cast<size_t>(&entry - iface::kEntries)];
   m.fp_before = fp_control();

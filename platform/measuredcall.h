@@ -49,8 +49,9 @@ struct Measurement {
 // Calls fn, an export of entry (a row of iface::kEntries), with args in the
 // entry's parameter order. call_index varies the stack's alignment from call
 // to call on 32-bit x86, where Windows promises a caller 4-byte alignment only.
+// Not noexcept: an export that ends its thread unwinds through it.
 Measurement measured_call(iface::Export fn, const iface::Entry &entry, const iface::Arg *args,
-                          unsigned call_index) noexcept;
+                          unsigned call_index);
 
 // The bytes of arguments a caller puts on the stack for entry, where the
 // stack tells a convention; 0 elsewhere.

@@ -85,6 +85,11 @@ WorkerEnding stop_worker(Worker worker);
 // its own; false in a program that no start_worker started.
 bool attach_worker();
 
+// In the worker: whether this process is not the worker but a copy of it
+// that code in it forked (fork, not a bare system call), and that returned
+// from the call that forked it.
+bool forked_copy();
+
 // Sends one message of size bytes (at most 16 MiB; the supervisor takes a
 // longer one for no message), whatever the code in the worker did to its
 // standard output; false when the supervisor is gone or there is no

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -347,6 +348,14 @@ WorkerEnding stop_worker(Worker w) {
   return ending;
 }
 
+namespace {
+// Set in the copy by fork itself, so that asking costs no system call.
+volatile sig_atomic_t forked = 0;
+void mark_forked() { forked = 1; }
+}  // namespace
+
+bool forked_copy() { return forked != 0; }
+
 bool attach_worker() {
   const char *setting = std::getenv(kVariable);
   if (!setting) return false;
@@ -356,6 +365,7 @@ bool attach_worker() {
   if (end == setting || *end != '\0' || fd < 3 || fd > 0x7fffffff) return false;
   if (fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC) != 0) return false;
   channel_fd = static_cast<int>(fd);
+  pthread_atfork(nullptr, nullptr, mark_forked);
   output_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
   reset_crash_handling();
   return true;

@@ -315,6 +315,9 @@ WorkerEnding stop_worker(Worker w) {
   return ending;
 }
 
+// Windows has no fork.
+bool forked_copy() { return false; }
+
 bool attach_worker() {
   char setting[64];
   const DWORD n = GetEnvironmentVariableA(kVariable, setting, sizeof setting);

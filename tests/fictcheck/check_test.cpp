@@ -124,6 +124,8 @@ const Defect kDefects[] = {
     {"RoundingModeLeftChanged", "rounding", {"stdsad"}, {}, "stdsad(3, 0) changed the floating-point control state ("},
     {"NegativeZeroWrittenAsZero", "negative_zero", {"csadstr"}, {}, "csadstr(\"0\", \"-0\") gave \"0\" where sad(-0, 0) gives -0"},
     {"NumberBeyond32BitsWrapped", "wrapped", {"csbstr"}, {}, "csbstr(\"4294967297\", \"6\") gave \"6\" where sb(6, -1) gives -777"},
+    // In process the result is blamed where it showed; a worker finds the write.
+    {"ReadingOverwrittenByAnEarlierWrite", "overrun", {"cea"}, {}, "cea(2) gave 6 where ea(2) gives 114; "},
     {"CodeInNoModule", "nowhere", {"stdnsb"}, {},
      "stdnsb(0) faulted: an access violation reading address 0x10 at 0x10, in no module"},
 #if defined(__i386__)

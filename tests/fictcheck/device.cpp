@@ -26,6 +26,8 @@
 //   WRAPPED       csbstr wraps the numbers beyond 32 bits instead of clamping them
 //   NOWHERE       stdnsb calls code at an address in no module
 //   MISALIGNED    cnsb takes the stack to be 16-byte aligned (32-bit x86)
+//   OVERRUN       csb keeps a copy of each output in a table after cea's
+//                 readings, and writes channel -1 (and below) over them
 //   LOOKUP_FAULT  looking up crsb faults: its resolver reads an address that
 //                 is not mapped (Linux, where a name may have one)
 //
@@ -469,7 +471,13 @@ EXPORT(const char *, S, stdtitre, ()) { return titre_(); }
 #endif
 EXPORT(const char *, S, stddetail, ()) { return detail_(); }
 
+#if defined(DEVICE_DEFECT_OVERRUN)
+// cea's readings of channels 0-3, then a copy of the binary outputs.
+int32_t c_table[8] = {100, 107, 114, 121};
+EXPORT(int32_t, C, cea, (int32_t c)) { return in(c, 3) ? c_table[c] : kInvalid; }
+#else
 EXPORT(int32_t, C, cea, (int32_t c)) { return ea_(c); }
+#endif
 EXPORT(const char *, C, cnea, (int32_t c)) { return nea_(c); }
 #if defined(DEVICE_DEFECT_HANG)
 volatile bool spinning = true;
@@ -552,6 +560,12 @@ EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) {
   const int32_t result = sb_(v, c);
   take_lock();
   return result;
+}
+#elif defined(DEVICE_DEFECT_OVERRUN)
+// The channel checked against the table's end alone.
+EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) {
+  if (c < 4 && c >= -4) c_table[4 + c] = v;
+  return sb_(v, c);
 }
 #else
 EXPORT(int32_t, C, csb, (int32_t c, int32_t v)) { return sb_(v, c); }

@@ -6,8 +6,8 @@ and bytes that are no UTF-8.
     json_check.py FICTCHECK FICTDEV DEVICE WORK_DIR [PRINTING...]
 
 DEVICE is the build whose stdtitre returns a null pointer: its findings quote
-the title, which has Windows-1252 letters. Each PRINTING device prints, forks
-or ends its process and conforms otherwise: one document still."""
+the title, which has Windows-1252 letters. Each PRINTING device prints at
+load or forks, which is a finding: one document still."""
 import json
 import os
 import shutil
@@ -25,7 +25,8 @@ def check(library, status):
     assert run.stderr == b"", run.stderr
     text = run.stdout.decode("ascii")  # every other character is escaped
     report = json.loads(text)
-    assert set(report) == {"library", "exports"}, report.keys()
+    assert set(report) in ({"library", "exports"}, {"library", "findings", "exports"}), report.keys()
+    assert all(isinstance(f, str) for f in report.get("findings", [])) and report.get("findings", True)
     exports = report["exports"]
     assert len(exports) == 86 and len({e["name"] for e in exports}) == 86
     for e in exports:
@@ -57,5 +58,6 @@ for folder, shown in ((b'd\xc3\xa9j\xc3\xa0 "quoted" back\\slash', 'déjà "quot
 
 shutil.rmtree(work)
 for library in printing:
-    check(library, 0)
+    report = check(library, 1)
+    assert len(report.get("findings", [])) + sum(len(e["findings"]) for e in report["exports"]) == 1, report
 print("fictcheck --json: valid JSON for fictdev and for paths of any bytes")

@@ -59,10 +59,6 @@ struct Misbehaviour {
 
 // With --timeout 1. Under qemu every access violation is a read.
 const Misbehaviour kMisbehaviours[] = {
-    {"exit", false, "stdeb", "stdeb(0) ended the process (exit code 0)", "stdeb(0) ended the process (exit code 0)"},
-    {"abort", false, "stdneb", "stdneb(0) ended the process by signal 6", "stdneb(0) ended the process (exit code 3)"},
-    {"throw", false, "stdnsb", "stdnsb(0) ended the process by signal 6", "stdnsb(0) ended the process (exit code 3)"},
-    {"thread_exit", false, "stdsb", "stdsb(6, 0) ended the process by signal 6", "stdsb(6, 0) did not return within 1 s"},
     {"stack", false, "crsb", "crsb(0) faulted: an access violation ", "crsb(0) faulted: an access violation "},
     {"crash_logger", false, "stdrsb", "stdrsb(0) faulted: an access violation reading address 0x10 at",
      "stdrsb(0) faulted: an access violation reading address 0x10 at"},
@@ -99,18 +95,93 @@ TEST_P(Misbehaving, OneReportWithTheExportFailing) {
 INSTANTIATE_TEST_SUITE_P(Library, Misbehaving, testing::ValuesIn(kMisbehaviours),
                          [](const testing::TestParamInfo<Misbehaviour> &info) { return std::string(info.param.defect); });
 
-// What the library prints at load, or a child it forks, is no part of the report.
-TEST(Worker, BannerAndForkLeaveOneJsonDocument) {
-  for (const char *defect : {"banner", "fork", "correct"}) {
-    if (std::string(defect) == "fork" && program().windows()) continue;
-    const harness::Outcome o = run({"--json", device(defect)});
-    EXPECT_EQ(o.exit_code, 0) << defect << o.err;
-    EXPECT_EQ(o.err, "") << defect;
-    EXPECT_EQ(o.out.compare(0, 16, "{\n  \"library\": \""), 0) << defect << o.out;
-    EXPECT_EQ(count(o.out, "\"library\""), 1u) << defect << o.out;
-    EXPECT_EQ(count(o.out, "\"conforms\": false"), 0u) << defect << o.out;
-    EXPECT_EQ(o.out.substr(o.out.size() - 6), "  ]\n}\n") << defect << o.out;
-  }
+// A finding of the supervisor's, as the table's row and the JSON's entry
+// give it, byte for byte, with --timeout 1.
+struct Blamed {
+  const char *defect;
+  bool posix_only;
+  const char *name;
+  const char *convention;  // as measured on 32-bit x86
+  const char *posix;
+  const char *windows;
+  const char *windows_x86_32 = nullptr;  // where it differs
+};
+
+// The convention is "?" where no call of the export returned.
+const Blamed kBlamed[] = {
+    {"exit", false, "stdeb", "?", "stdeb(0) ended the process (exit code 0)", "stdeb(0) ended the process (exit code 0)"},
+    {"abort", false, "stdneb", "?", "stdneb(0) ended the process by abort()", "stdneb(0) ended the process by abort()"},
+    // Where the library's runtime finds no handler, it calls abort().
+    {"throw", false, "stdnsb", "?", "stdnsb(0) ended the process by abort()", "stdnsb(0) let a C++ exception escape",
+     "stdnsb(0) ended the process by abort()"},
+    {"thread_exit", false, "stdsb", "?", "stdsb(6, 0) ended its thread", "stdsb(6, 0) ended its thread"},
+    {"fork", true, "ceb", "-", "ceb(0) forked a process that outlived the call", ""},
+    // csb(-2, 6) is the last write of channel -2 before cea(2) is called.
+    {"overrun", false, "csb", "cdecl", "csb(-2, 6) changed what later calls give: cea(2) gave 6, and 114 when called first",
+     "csb(-2, 6) changed what later calls give: cea(2) gave 6, and 114 when called first"},
+};
+
+void PrintTo(const Blamed &b, std::ostream *os) { *os << b.defect; }
+
+class Blaming : public testing::TestWithParam<Blamed> {};
+
+TEST_P(Blaming, TheFindingInTheTableAndInJson) {
+  const Blamed &b = GetParam();
+  if (b.posix_only && program().windows()) GTEST_SKIP() << "a POSIX misbehaviour";
+  const bool x86_32 = setting("FICTCHECK_CONVENTIONS", "") == "measured";
+  const std::string finding =
+      !program().windows() ? b.posix : x86_32 && b.windows_x86_32 ? b.windows_x86_32 : b.windows;
+  const std::string convention = x86_32 ? b.convention : "-";
+  const harness::Outcome table = run({"--timeout", "1", device(b.defect)});
+  EXPECT_EQ(table.exit_code, 1) << table.err;
+  EXPECT_EQ(table.err, "");
+  EXPECT_EQ(count(table.out, "library: "), 1u) << table.out;
+  EXPECT_EQ(count(table.out, "\n86 names: 86 present, 0 absent, 1 not conforming\n"), 1u) << table.out;
+  std::string name = b.name;
+  name.resize(14, ' ');
+  std::string column = convention;
+  column.resize(12, ' ');
+  EXPECT_EQ(row_of(table.out, b.name), name + "yes      " + column + "fails     " + finding) << table.out;
+  const harness::Outcome json = run({"--timeout", "1", "--json", device(b.defect)});
+  EXPECT_EQ(json.exit_code, 1) << json.err;
+  EXPECT_EQ(count(json.out, "\"conforms\": false"), 1u) << json.out;
+  EXPECT_NE(json.out.find(std::string("\n    {\"name\": \"") + b.name +
+                          "\", \"present\": true, \"conforms\": false, \"findings\": [\"" + finding + "\"]}"),
+            std::string::npos)
+      << json.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Supervisor, Blaming, testing::ValuesIn(kBlamed),
+                         [](const testing::TestParamInfo<Blamed> &info) { return std::string(info.param.defect); });
+
+// A banner printed at load is a finding of the library's own, on no export,
+// and not in the report.
+TEST(Worker, BannerAtLoadIsTheLibrarysFinding) {
+  const std::string lib = device("banner");
+  const harness::Outcome table = run({lib});
+  EXPECT_EQ(table.exit_code, 1) << table.err;
+  EXPECT_EQ(table.err, "");
+  EXPECT_EQ(table.out.compare(0, table.out.find("\nname "),
+                              "library: " + lib +
+                                  "\nfinding: the library's load wrote to standard output, where only fictcheck's "
+                                  "report goes"),
+            0)
+      << table.out;
+  EXPECT_EQ(count(table.out, "\n86 names: 86 present, 0 absent, 0 not conforming\n"), 1u) << table.out;
+  EXPECT_EQ(table.out.find("Dritthersteller-Treiber"), std::string::npos) << table.out;
+  const harness::Outcome json = run({"--json", lib});
+  EXPECT_EQ(json.exit_code, 1) << json.err;
+  EXPECT_NE(json.out.find("\",\n  \"findings\": [\"the library's load wrote to standard output, where only "
+                          "fictcheck's report goes\"],\n  \"exports\": [\n"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(count(json.out, "\"library\""), 1u) << json.out;
+  EXPECT_EQ(count(json.out, "\"conforms\": false"), 0u) << json.out;
+  // A library that prints nothing has no such member.
+  const harness::Outcome correct = run({"--json", device("correct")});
+  EXPECT_EQ(correct.exit_code, 0) << correct.err;
+  EXPECT_EQ(count(correct.out, "\"findings\": [\""), 0u) << correct.out;
+  EXPECT_EQ(correct.out.find("\n  \"findings\""), std::string::npos) << correct.out;
 }
 
 TEST(Worker, StartUpCodeThatFailsIsNoReport) {
