@@ -85,7 +85,7 @@ TEST(CheckFictdev, ConformsWithItsSixNamesAbsent) {
 }
 
 TEST(CheckDevice, ItsOwnConstantsAreNoFinding) {
-  for (const char *variant : {"correct", "one_buffer"}) {
+  for (const char *variant : {"correct", "one_buffer", "no_outputs", "many_channels", "utf8_names"}) {
     const Checked c = run(device(variant));
     ASSERT_TRUE(c.loaded) << variant << ": " << platform::load_error();
     EXPECT_EQ(failing(c.report), Names{}) << variant << all_findings(c.report);

@@ -31,10 +31,15 @@
 //   LOOKUP_FAULT  looking up crsb faults: its resolver reads an address that
 //                 is not mapped (Linux, where a name may have one)
 //
-// and once more as it should be with one choice of its own:
+// and once more as it should be for each choice of its own:
 //
 //   ONE_BUFFER    every number text written into one buffer, each export
 //                 keeping its own capacity
+//   NO_OUTPUTS    no analog and no binary outputs: every write and read-back
+//                 gives -777, every output's name is the empty text
+//   MANY_CHANNELS 16 analog inputs, 8 analog outputs, 32 binary inputs and
+//                 32 binary outputs
+//   UTF8_NAMES    the names, the title and the detail written in UTF-8
 //
 // and for each way a library can misbehave in its process:
 //
@@ -143,78 +148,115 @@ struct Locked {
 constexpr int32_t kInvalid = -777;
 constexpr double kInvalidReal = -777.0;
 
+// The last channel of each kind; -1 where the device has none.
+#if defined(DEVICE_DEFECT_MANY_CHANNELS)
+constexpr int32_t kLastEa = 15, kLastSa = 7, kLastEb = 31, kLastSb = 31;
+#elif defined(DEVICE_DEFECT_NO_OUTPUTS)
+constexpr int32_t kLastEa = 3, kLastSa = -1, kLastEb = 2, kLastSb = -1;
+#else
+constexpr int32_t kLastEa = 3, kLastSa = 1, kLastEb = 2, kLastSb = 3;
+#endif
+constexpr int32_t kMostChannels = 32;
+
 bool in(int32_t c, int32_t last) { return c >= 0 && c <= last; }
 
-int32_t analog_out[2];
-double analog_out_real[2];
-int32_t binary_out[4];
+int32_t analog_out[kLastSa < 0 ? 1 : kLastSa + 1];
+double analog_out_real[kLastSa < 0 ? 1 : kLastSa + 1];
+int32_t binary_out[kLastSb < 0 ? 1 : kLastSb + 1];
 
 int32_t ea_(int32_t c) {
   GUARD;
-  return in(c, 3) ? 100 + 7 * c : kInvalid;
+  return in(c, kLastEa) ? 100 + 7 * c : kInvalid;
 }
 double ead_(int32_t c) {
   GUARD;
-  return in(c, 3) ? 2.5 * c - 0.125 : kInvalidReal;
+  return in(c, kLastEa) ? 2.5 * c - 0.125 : kInvalidReal;
 }
 int32_t sa_(int32_t v, int32_t c) {
   GUARD;
-  if (!in(c, 1)) return kInvalid;
+  if (!in(c, kLastSa)) return kInvalid;
   analog_out[c] = static_cast<int32_t>(static_cast<uint32_t>(v) * 3u);
   return analog_out[c];
 }
 int32_t rsa_(int32_t c) {
   GUARD;
-  return in(c, 1) ? analog_out[c] : kInvalid;
+  return in(c, kLastSa) ? analog_out[c] : kInvalid;
 }
 double sad_(double v, int32_t c) {
   GUARD;
-  if (!in(c, 1)) return kInvalidReal;
+  if (!in(c, kLastSa)) return kInvalidReal;
   analog_out_real[c] = v * 0.75;
   return analog_out_real[c];
 }
 double rsad_(int32_t c) {
   GUARD;
-  return in(c, 1) ? analog_out_real[c] : kInvalidReal;
+  return in(c, kLastSa) ? analog_out_real[c] : kInvalidReal;
 }
 int32_t eb_(int32_t c) {
   GUARD;
-  return in(c, 2) ? (c == 1 ? 0 : 1) : kInvalid;
+  return in(c, kLastEb) ? (c == 1 ? 0 : 1) : kInvalid;
 }
 int32_t sb_(int32_t v, int32_t c) {
   GUARD;
-  if (!in(c, 3)) return kInvalid;
+  if (!in(c, kLastSb)) return kInvalid;
   binary_out[c] = v;
   return v;
 }
 int32_t rsb_(int32_t c) {
   GUARD;
-  return in(c, 3) ? binary_out[c] : kInvalid;
+  return in(c, kLastSb) ? binary_out[c] : kInvalid;
 }
 
-const char *name(const char *const *names, int32_t count, int32_t c) {
+#if defined(DEVICE_DEFECT_UTF8_NAMES)
+#  define A_UML "\xC3\x84"
+#  define TITLE "Pr\xC3\xBC" "fger\xC3\xA4t (Dritthersteller)"
+#  define DETAIL "ein Ger\xC3\xA4t eines anderen Herstellers"
+#else
+#  define A_UML "A"
+#  define TITLE "Pr\xFC" "fger\xE4t (Dritthersteller)"
+#  define DETAIL "ein Ger\xE4t eines anderen Herstellers"
+#endif
+
+// A kind of channel's names, each made once, on its first call, where it
+// stays.
+struct Names {
+  const char *prefix;
+  const char *suffix;
+  int32_t last;
+  char text[kMostChannels][32];
+  bool made;
+};
+Names nea_names{"Eingang " A_UML, "", kLastEa, {}, false};
+Names nead_names{"E. " A_UML, "", kLastEa, {}, false};
+Names nsa_names{"Ausgang " A_UML, "", kLastSa, {}, false};
+Names nsad_names{"Ausgang " A_UML, " (reell)", kLastSa, {}, false};
+Names neb_names{"Eingang B", "", kLastEb, {}, false};
+Names nsb_names{"Ausgang B", "", kLastSb, {}, false};
+
+// Not inlined, so that every name export keeps the small frame that the
+// stack-alignment defect relies on.
+__attribute__((noinline)) const char *name(Names &n, int32_t c) {
   GUARD;
-  return in(c, count - 1) ? names[c] : "";
+  if (!in(c, n.last)) return "";
+  if (!n.made) {
+    for (int32_t i = 0; i <= n.last; ++i) std::snprintf(n.text[i], sizeof n.text[i], "%s%d%s", n.prefix, i, n.suffix);
+    n.made = true;
+  }
+  return n.text[c];
 }
-const char *const kNea[] = {"Eingang A0", "Eingang A1", "Eingang A2", "Eingang A3"};
-const char *const kNead[] = {"E. A0", "E. A1", "E. A2", "E. A3"};
-const char *const kNsa[] = {"Ausgang A0", "Ausgang A1"};
-const char *const kNsad[] = {"Ausgang A0 (reell)", "Ausgang A1 (reell)"};
-const char *const kNeb[] = {"Eingang B0", "Eingang B1", "Eingang B2"};
-const char *const kNsb[] = {"Ausgang B0", "Ausgang B1", "Ausgang B2", "Ausgang B3"};
-const char *nea_(int32_t c) { return name(kNea, 4, c); }
-const char *nead_(int32_t c) { return name(kNead, 4, c); }
-const char *nsa_(int32_t c) { return name(kNsa, 2, c); }
-const char *nsad_(int32_t c) { return name(kNsad, 2, c); }
-const char *neb_(int32_t c) { return name(kNeb, 3, c); }
-const char *nsb_(int32_t c) { return name(kNsb, 4, c); }
+const char *nea_(int32_t c) { return name(nea_names, c); }
+const char *nead_(int32_t c) { return name(nead_names, c); }
+const char *nsa_(int32_t c) { return name(nsa_names, c); }
+const char *nsad_(int32_t c) { return name(nsad_names, c); }
+const char *neb_(int32_t c) { return name(neb_names, c); }
+const char *nsb_(int32_t c) { return name(nsb_names, c); }
 const char *titre_() {
   GUARD;
-  return "Pr\xFC" "fger\xE4t (Dritthersteller)";
+  return TITLE;
 }
 const char *detail_() {
   GUARD;
-  return "ein Ger\xE4t eines anderen Herstellers";
+  return DETAIL;
 }
 
 int32_t round_(double x) { return numeric::round_to_int32_or_indefinite(x); }
