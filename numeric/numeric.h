@@ -115,7 +115,9 @@ inline double extended_product_by(double a) {
   constexpr uint64_t kHighest = kBe <= 1022 ? 0x7FE : 3068 - kBe;
   const uint64_t bits = bits_of(a);
   const uint64_t top = bits >> 52;  // sign and exponent
-  if (((top - kLowest) & 0x7FF) > kHighest - kLowest) {
+  // Both branches are marked rare, so that the common path runs straight to
+  // a return of its own.
+  if (__builtin_expect(((top - kLowest) & 0x7FF) > kHighest - kLowest, 0)) {
     if ((bits << 1) == 0) return from_bits(bits ^ (kFactorBits & kSignBit));
     return detail::extended_product_general(a, from_bits(kFactorBits));
   }
@@ -125,13 +127,16 @@ inline double extended_product_by(double a) {
   // lacks) plus one when rounding up; a carry to 2^53 moves the exponent by
   // itself, to the infinity's bits at the top.
   uint64_t base = (top + (kBe - 1024) + ((kFactorBits & kSignBit) >> 52)) << 52;
-  if (hi & (uint64_t{1} << 53)) {
+  constexpr uint64_t kHalf = uint64_t{1} << 63, kZone = uint64_t{1} << 52;
+  static constexpr uint64_t kLast[2] = {kHalf + kZone, kHalf - kZone - 1};  // by the parity of hi
+  if (__builtin_expect((hi & (uint64_t{1} << 53)) != 0, 0)) {
     lo = (lo >> 1) | (hi << 63);  // the low word's lowest bit is 0
     hi >>= 1;
     base += uint64_t{1} << 52;
+    // A tail of its own: one shared with the common path costs that two
+    // copies of hi.
+    return from_bits(base + hi + (lo > kLast[hi & 1] ? 1 : 0));
   }
-  constexpr uint64_t kHalf = uint64_t{1} << 63, kZone = uint64_t{1} << 52;
-  static constexpr uint64_t kLast[2] = {kHalf + kZone, kHalf - kZone - 1};  // by the parity of hi
   return from_bits(base + hi + (lo > kLast[hi & 1] ? 1 : 0));
 }
 

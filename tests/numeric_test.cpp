@@ -170,9 +170,33 @@ INSTANTIATE_TEST_SUITE_P(
         ProductRow{"TieBelowMinNormalToEven", 0x1.fffffffffffffp-512, 0x1p-511, kMinNormal}),
     row_name<ProductRow>);
 
+// Significands A in [2^52, 2^53) whose product by the significand B lands
+// at or next to each place where rounding twice turns: A x B mod 2^53 at
+// 2^51 +/- 2^40 (mod 2^52) or at 2^52 +/- 2^41, where the low word of the
+// constant-factor form meets a threshold with the top where it is or one
+// higher. Random bits come within reach of these once in 2^40 draws.
+std::vector<uint64_t> significands_at_rounding_turns(uint64_t b) {
+  const unsigned v = static_cast<unsigned>(__builtin_ctzll(b));
+  const uint64_t odd = b >> v, mask = (uint64_t{1} << (53 - v)) - 1;
+  uint64_t inverse = odd;  // of odd, modulo 2^64: each step doubles the bits that hold
+  for (int i = 0; i < 6; ++i) inverse *= 2 - odd * inverse;
+  std::vector<uint64_t> out;
+  const uint64_t k40 = uint64_t{1} << 40, k41 = k40 << 1, k51 = uint64_t{1} << 51, k52 = k51 << 1;
+  for (uint64_t turn : {k51 + k40, k51 - k40, k51 + k52 + k40, k51 + k52 - k40, k52 + k41, k52 - k41})
+    for (int64_t d = -6; d <= 6; ++d) {
+      const uint64_t t = (turn >> v) + static_cast<uint64_t>(d);  // the products reachable nearest the turn
+      // The lowest such A and the next three, where the modulus leaves more.
+      uint64_t a = (t * inverse) & mask;
+      if (a < k52) a += (k52 - a + mask) & ~mask;
+      for (int i = 0; i < 4 && a < (k52 << 1); ++i, a += mask + 1) out.push_back(a);
+    }
+  return out;
+}
+
 // The constant-factor form against the general one: the rows' operands, the
-// edges of its exponent range, and random bits, for factors on both sides of
-// 1 and near the ends of the range (its constants differ with each).
+// edges of its exponent range, products at the rounding turns, and random
+// bits, for factors on both sides of 1 and near the ends of the range (its
+// constants differ with each).
 template <uint64_t kFactorBits>
 int product_by_mismatches() {
   const double b = from_bits(kFactorBits);
@@ -182,6 +206,8 @@ int product_by_mismatches() {
   for (uint64_t e = 0; e < 0x7FF; e += (e < 8 || e > 0x7F0 || (e > 1010 && e < 1040)) ? 1 : 61)
     for (uint64_t frac : {uint64_t{0}, numeric::kFracMask, rng() & numeric::kFracMask})
       inputs.push_back(from_bits(e << 52 | frac));
+  for (uint64_t a : significands_at_rounding_turns((kFactorBits & numeric::kFracMask) | (uint64_t{1} << 52)))
+    for (uint64_t e : {uint64_t{1023}, uint64_t{1}, uint64_t{0x7FD}}) inputs.push_back(from_bits(e << 52 | (a & numeric::kFracMask)));
   for (int i = 0; i < 20000; ++i) inputs.push_back(from_bits(rng()));
   int mismatches = 0;
   for (double a : inputs) {
