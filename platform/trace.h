@@ -40,6 +40,11 @@ using Output = intptr_t;
 constexpr Output kNoOutput = -1;
 Output open_output(const std::string &path);
 bool write_all(Output out, const char *data, size_t n);
+// Where the next write to a file output goes; -1 for standard error, or
+// where it cannot be told.
+int64_t position(Output out);
+// Cuts a file output at offset and writes on from there; false where it cannot.
+bool cut_at(Output out, int64_t offset);
 
 // errno and, on Windows, the thread's last error, kept across the tracer's
 // own work so that the host reads what the real library left.

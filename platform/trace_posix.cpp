@@ -127,6 +127,16 @@ bool write_all(Output out, const char *data, size_t n) {
   return true;
 }
 
+int64_t position(Output out) {
+  if (out == 2 || out == kNoOutput) return -1;
+  return static_cast<int64_t>(lseek(static_cast<int>(out), 0, SEEK_CUR));
+}
+
+bool cut_at(Output out, int64_t offset) {
+  const int fd = static_cast<int>(out);
+  return ftruncate(fd, static_cast<off_t>(offset)) == 0 && lseek(fd, static_cast<off_t>(offset), SEEK_SET) == offset;
+}
+
 ErrorState save_errors() { return {errno, 0}; }
 void restore_errors(const ErrorState &state) { errno = state.error_number; }
 

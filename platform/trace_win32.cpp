@@ -147,6 +147,20 @@ bool write_all(Output out, const char *data, size_t n) {
   return true;
 }
 
+int64_t position(Output out) {
+  const HANDLE h = reinterpret_cast<HANDLE>(out);
+  LARGE_INTEGER at{};
+  if (out == kNoOutput || h == GetStdHandle(STD_ERROR_HANDLE) || GetFileType(h) != FILE_TYPE_DISK) return -1;
+  return SetFilePointerEx(h, LARGE_INTEGER{}, &at, FILE_CURRENT) ? at.QuadPart : -1;
+}
+
+bool cut_at(Output out, int64_t offset) {
+  const HANDLE h = reinterpret_cast<HANDLE>(out);
+  LARGE_INTEGER to{};
+  to.QuadPart = offset;
+  return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+}
+
 ErrorState save_errors() { return {errno, GetLastError()}; }
 void restore_errors(const ErrorState &state) {
   errno = state.error_number;

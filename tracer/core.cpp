@@ -53,6 +53,7 @@ struct Tracer {
   Buffer buffer;
   uint64_t seq = 0;
   bool finished = false;
+  int64_t summary_at = -1;  // where the summary begins in a file output
   Stat stats[iface::kEntryCount];
   // The convention checks, where the stack tells a convention.
   bool library_reported[iface::kEntryCount] = {};
@@ -177,6 +178,27 @@ void write_out(Tracer &t) {
   t.buffer.clear();
 }
 
+void write_summary(Tracer &t) {
+  write_out(t);
+  t.summary_at = sys::position(t.out);
+  summary(t.format, t.stats, t.pid, &t.buffer, t.findings);
+  write_out(t);
+}
+
+// After a call's records: written out when due. A call after the summary
+// (from a host's exit handler, say) goes before it, and the summary is
+// written again, so that it stays last and counts every call; on standard
+// error the record can only follow it.
+void settle(Tracer &t) {
+  if (t.finished) {
+    if (t.summary_at < 0 || !sys::cut_at(t.out, t.summary_at)) write_out(t);
+    else write_summary(t);
+    t.buffer.release();
+    return;
+  }
+  if (t.line || t.buffer.size() > kChunk) write_out(t);
+}
+
 const char *extension(Format f) { return f == Format::Json ? ".jsonl" : f == Format::Chrome ? ".json" : ".log"; }
 
 // The real library, loaded, or null with *error saying why there is none.
@@ -282,7 +304,7 @@ iface::Value forward(size_t index, const iface::Arg *args) {
     c.seq = ++t.seq;
     record(t.format, c, t.pid, &t.buffer);
     add(&t.stats[index], c.dur_ns, is_error(index, v, c.absent));
-    if (t.line || t.finished || t.buffer.size() > kChunk) write_out(t);
+    settle(t);
   }
 
   std::fesetenv(&fp);
@@ -329,7 +351,7 @@ iface::Value forward(size_t index, const iface::Arg *args, const platform::trace
     }
     std::string why = host_fault(t, index, site, own_tid);
     if (!why.empty()) add_finding(t, index, true, std::move(why), c.start_ns, own_tid);
-    if (t.line || t.finished || t.buffer.size() > kChunk) write_out(t);
+    settle(t);
   }
 
   std::fesetenv(&fp);
@@ -343,8 +365,7 @@ void finish() {
   std::lock_guard<std::mutex> hold(t->lock);
   if (t->finished) return;
   t->finished = true;
-  summary(t->format, t->stats, t->pid, &t->buffer, t->findings);
-  write_out(*t);
+  write_summary(*t);
   t->buffer.release();  // the library may be unloaded next
 }
 

@@ -3,6 +3,7 @@
  *   trace_host LIBRARY families     one call of each family, the results, errno and the rounding mode
  *   trace_host LIBRARY threads N M  N threads calling M rounds at once; "ok" when every result is right
  *   trace_host LIBRARY crash        one call, then a fault
+ *   trace_host LIBRARY late         one call, and one more from an exit handler registered before the load
  */
 #include <fictdev.h>
 
@@ -123,7 +124,10 @@ static int crash(void) {
   return 0;
 }
 
+static void late_call(void) { printf("late stdsa(100, 0) = %" PRId32 "\n", FN(stdsa)(100, 0)); }
+
 int main(int argc, char **argv) {
+  if (argc >= 3 && strcmp(argv[2], "late") == 0) atexit(late_call);
   if (argc < 3 || !open_library(argv[1])) {
     printf("cannot load the library\n");
     return 1;
@@ -135,5 +139,9 @@ int main(int argc, char **argv) {
     return n < 1 || n > 64 ? 2 : threads(n);
   }
   if (strcmp(argv[2], "crash") == 0) return crash();
+  if (strcmp(argv[2], "late") == 0) {
+    printf("stdsa(100, 0) = %" PRId32 "\n", FN(stdsa)(100, 0));
+    return 0;
+  }
   return 2;
 }

@@ -240,6 +240,20 @@ def case_crash():
     check(got[2:] == ["#1 T [TID] stdsa(100, 0) = 500 <Dus>", ""], repr(got))
 
 
+def case_late():
+    """A call from an exit handler that runs after the summary is written goes before it, in every form."""
+    for form in ("text", "json", "chrome"):
+        p = host(ARG["proxy"], "late", env=traced(out(form), ARG["fictdev"], format=form))
+        check(without_cr(p.stdout) == b"stdsa(100, 0) = 500\nlate stdsa(100, 0) = 500\n", repr(p.stdout))
+    text = shape(read(out("text"))).split("\n")
+    check(text[2:5] == ["#1 T [TID] stdsa(100, 0) = 500 <Dus>", "#2 T [TID] stdsa(100, 0) = 500 <Dus>",
+                        "# summary: export calls errors min mean max"], repr(text))
+    check(text[5].startswith("# stdsa 2 0 ") and text[6:] == [""], repr(text))
+    _, records, summary = json_trace(out("json"))
+    check([r["seq"] for r in records] == [1, 2] and summary["stdsa"]["calls"] == 2, repr(summary))
+    check([e["args"]["seq"] for e in chrome_trace(out("chrome"))] == [1, 2], "chrome: the late call is missing")
+
+
 def case_no_library():
     """Without a real library, or with one that cannot be loaded, every call gets the error value."""
     for name, env in (("unset", traced(out("unset.log"))),
