@@ -283,6 +283,30 @@ const bool started_at_load = (tracer(), true);
 
 thread_local uint64_t own_tid = 0;
 
+// The host's errno and floating-point state as the real library left them,
+// put back once the tracer's own work after the call is done.
+struct HostState {
+  const sys::ErrorState errors = sys::save_errors();
+  std::fenv_t fp;
+  HostState() { std::fegetenv(&fp); }
+  ~HostState() {
+    std::fesetenv(&fp);
+    sys::restore_errors(errors);
+  }
+};
+
+Call call_of(size_t index, const iface::Arg *args, const iface::Value &v, uint64_t begin, uint64_t end, bool absent) {
+  if (own_tid == 0) own_tid = sys::thread_id();
+  return Call{0, begin - loaded_at, end - begin, own_tid, index, args, v, absent};
+}
+
+// The call's record and its count in the summary; under the lock.
+void count(Tracer &t, Call &c) {
+  c.seq = ++t.seq;
+  record(t.format, c, t.pid, &t.buffer);
+  add(&t.stats[c.index], c.dur_ns, is_error(c.index, c.ret, c.absent));
+}
+
 }  // namespace
 
 iface::Value forward(size_t index, const iface::Arg *args) {
@@ -293,22 +317,11 @@ iface::Value forward(size_t index, const iface::Arg *args) {
   const uint64_t begin = sys::monotonic_ns();
   const iface::Value v = fn ? call_real(index, fn, args) : error_value(index);
   const uint64_t end = sys::monotonic_ns();
-  const sys::ErrorState errors = sys::save_errors();
-  std::fenv_t fp;
-  std::fegetenv(&fp);
-
-  if (own_tid == 0) own_tid = sys::thread_id();
-  Call c{0, begin - loaded_at, end - begin, own_tid, index, args, v, fn == nullptr};
-  {
-    std::lock_guard<std::mutex> hold(t.lock);
-    c.seq = ++t.seq;
-    record(t.format, c, t.pid, &t.buffer);
-    add(&t.stats[index], c.dur_ns, is_error(index, v, c.absent));
-    settle(t);
-  }
-
-  std::fesetenv(&fp);
-  sys::restore_errors(errors);
+  const HostState kept;
+  Call c = call_of(index, args, v, begin, end, fn == nullptr);
+  std::lock_guard<std::mutex> hold(t.lock);
+  count(t, c);
+  settle(t);
   return v;
 }
 
@@ -318,7 +331,6 @@ iface::Value forward(size_t index, const iface::Arg *args, const platform::trace
   Tracer &t = tracer();
   const iface::Entry &e = iface::kEntries[index];
   const iface::Export fn = t.exports[index];
-  const bool on = t.traced[index];
 
   const uint64_t begin = sys::monotonic_ns();
   iface::Value v = error_value(index);
@@ -329,33 +341,20 @@ iface::Value forward(size_t index, const iface::Arg *args, const platform::trace
     v = m.result;
   }
   const uint64_t end = sys::monotonic_ns();
-  const sys::ErrorState errors = sys::save_errors();
-  std::fenv_t fp;
-  std::fegetenv(&fp);
-
-  if (own_tid == 0) own_tid = sys::thread_id();
-  Call c{0, begin - loaded_at, end - begin, own_tid, index, args, v, fn == nullptr};
-  {
-    std::lock_guard<std::mutex> hold(t.lock);
-    if (on) {
-      c.seq = ++t.seq;
-      record(t.format, c, t.pid, &t.buffer);
-      add(&t.stats[index], c.dur_ns, is_error(index, v, c.absent));
+  const HostState kept;
+  Call c = call_of(index, args, v, begin, end, fn == nullptr);
+  std::lock_guard<std::mutex> hold(t.lock);
+  if (t.traced[index]) count(t, c);
+  if (fn && !t.library_reported[index]) {
+    std::string why = library_fault(e, m);
+    if (!why.empty()) {
+      t.library_reported[index] = true;
+      add_finding(t, index, false, std::move(why), c.start_ns, own_tid);
     }
-    if (fn && !t.library_reported[index]) {
-      std::string why = library_fault(e, m);
-      if (!why.empty()) {
-        t.library_reported[index] = true;
-        add_finding(t, index, false, std::move(why), c.start_ns, own_tid);
-      }
-    }
-    std::string why = host_fault(t, index, site, own_tid);
-    if (!why.empty()) add_finding(t, index, true, std::move(why), c.start_ns, own_tid);
-    settle(t);
   }
-
-  std::fesetenv(&fp);
-  sys::restore_errors(errors);
+  std::string why = host_fault(t, index, site, own_tid);
+  if (!why.empty()) add_finding(t, index, true, std::move(why), c.start_ns, own_tid);
+  settle(t);
   return v;
 }
 
