@@ -185,18 +185,19 @@ void write_summary(Tracer &t) {
   write_out(t);
 }
 
-// After a call's records: written out when due. A call after the summary
-// (from a host's exit handler, say) goes before it, and the summary is
-// written again, so that it stays last and counts every call; on standard
-// error the record can only follow it.
+// A call after the summary (from a host's exit handler, say) goes before
+// it, and the summary is written again, so that it stays last and counts
+// every call; on standard error the record can only follow it.
+__attribute__((noinline)) void write_after_summary(Tracer &t) {
+  if (t.summary_at < 0 || !sys::cut_at(t.out, t.summary_at)) write_out(t);
+  else write_summary(t);
+  t.buffer.release();
+}
+
+// After a call's records: written out when due.
 void settle(Tracer &t) {
-  if (t.finished) {
-    if (t.summary_at < 0 || !sys::cut_at(t.out, t.summary_at)) write_out(t);
-    else write_summary(t);
-    t.buffer.release();
-    return;
-  }
-  if (t.line || t.buffer.size() > kChunk) write_out(t);
+  if (t.finished) write_after_summary(t);
+  else if (t.line || t.buffer.size() > kChunk) write_out(t);
 }
 
 const char *extension(Format f) { return f == Format::Json ? ".jsonl" : f == Format::Chrome ? ".json" : ".log"; }
