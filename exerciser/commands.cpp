@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fixedtext.h"
+
 namespace commands {
 
 constexpr const char *kBindingNames[kBindingCount] = {
@@ -36,22 +38,13 @@ constexpr Kind kind_of(iface::Type result) {
   return result == iface::Type::Int32 ? Kind::Integer : result == iface::Type::Double ? Kind::Real : Kind::Text;
 }
 
-constexpr size_t length(const char *text) {
-  size_t n = 0;
-  while (text[n]) ++n;
-  return n;
-}
-
-// A name too long for the record is left empty, which the consistency check
-// below rejects.
 template <Param... Ps>
 constexpr Command cmd(const char *name) {
   const size_t entry = iface::index_of(name);
   const iface::Entry &e = iface::kEntries[entry < iface::kEntryCount ? entry : 0];
   const Param params[] = {Ps..., Param::None, Param::None};
   Command c{{}, binding_of(name), static_cast<uint8_t>(entry), kind_of(e.result), {params[0], params[1]}};
-  if (length(name) < kNameSize)
-    for (size_t i = 0; name[i]; ++i) c.name[i] = name[i];
+  fixedtext::copy(c.name, name);
   return c;
 }
 
@@ -155,21 +148,10 @@ struct ExportNames {
 
 constexpr ExportNames export_names() {
   ExportNames all{};
-  for (size_t i = 0; i < iface::kEntryCount; ++i) {
-    const char *name = iface::kEntries[i].name;
-    if (length(name) < kExportNameSize)
-      for (size_t j = 0; name[j]; ++j) all.names[i].text[j] = name[j];
-  }
+  for (size_t i = 0; i < iface::kEntryCount; ++i) fixedtext::copy(all.names[i].text, iface::kEntries[i].name);
   return all;
 }
 constexpr ExportNames kExportNames = export_names();
-
-constexpr bool export_names_whole() {
-  for (size_t i = 0; i < iface::kEntryCount; ++i)
-    if (!iface::same_name(kExportNames.names[i].text, iface::kEntries[i].name)) return false;
-  return true;
-}
-static_assert(export_names_whole(), "an interface name longer than the record holds");
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "fixedtext.h"
 #include "realtext.h"
 
 namespace print {
@@ -95,22 +96,11 @@ struct KindText {
   CallEnd end;
 };
 
-// Not constexpr: a text too long for its field fails the table's compilation.
-void text_too_long() {}
-
-template <size_t N>
-constexpr void copy(char (&to)[N], const char *text) {
-  size_t n = 0;
-  while (text && text[n]) ++n;
-  if (n >= N) text_too_long();
-  for (size_t i = 0; i < n && i < N - 1; ++i) to[i] = text[i];
-}
-
 constexpr KindText kind_text(FailureKind kind, const char *name, const char *message, Source source,
                              FaultKind fault, CallEnd end) {
   KindText k{kind, {}, {}, source, fault, end};
-  copy(k.name, name);
-  copy(k.message, message);
+  fixedtext::copy(k.name, name);
+  fixedtext::copy(k.message, message);
   return k;
 }
 constexpr KindText program(FailureKind kind, const char *name, const char *message) {
